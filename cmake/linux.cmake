@@ -1,0 +1,57 @@
+# Native Linux side: zept_linux, zept_dual, the data generator, the tests.
+find_package(OpenGL REQUIRED COMPONENTS OpenGL GLX EGL)
+find_package(GLUT REQUIRED)
+find_package(GLEW REQUIRED)
+find_package(PkgConfig REQUIRED)
+
+file(GLOB ZEPT_PLATFORM_LINUX CONFIGURE_DEPENDS src/platform/linux/*.cpp)
+file(GLOB ZEPT_PLATFORM_GLUT CONFIGURE_DEPENDS src/platform/glut/*.cpp)
+
+# The engine as one library per variant; the variant only changes the build
+# tag and whether the per-frame shading child process is used.
+function(zept_engine name dual)
+  add_library(${name} STATIC ${ZEPT_PORTABLE} ${ZEPT_PLATFORM_LINUX})
+  target_include_directories(${name} PUBLIC src)
+  target_compile_options(${name} PRIVATE ${ZEPT_WARNINGS})
+  target_compile_definitions(${name} PUBLIC ZEPT_DUAL=${dual})
+  target_link_libraries(${name} PUBLIC GLEW::GLEW OpenGL::GL OpenGL::GLU)
+endfunction()
+
+zept_engine(zept_engine_linux 0)
+zept_engine(zept_engine_dual 1)
+
+# The window side (GLUT) apart from the engine, so a headless program can swap it.
+add_library(zept_window_glut STATIC ${ZEPT_PLATFORM_GLUT})
+target_include_directories(zept_window_glut PUBLIC src)
+target_compile_options(zept_window_glut PRIVATE ${ZEPT_WARNINGS})
+target_link_libraries(zept_window_glut PUBLIC GLUT::GLUT GLEW::GLEW OpenGL::GL)
+
+set(ZEPT_BIN "${ZEPT_STAGE}/bin")
+foreach(variant linux dual)
+  add_executable(zept_${variant} src/shell/main.cpp)
+  target_compile_options(zept_${variant} PRIVATE ${ZEPT_WARNINGS})
+  target_link_libraries(zept_${variant} PRIVATE zept_engine_${variant} zept_window_glut)
+  set_target_properties(zept_${variant} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${ZEPT_BIN}")
+endforeach()
+
+# The data generator writes the whole DATA tree; its output is never committed.
+pkg_check_modules(VORBISENC REQUIRED IMPORTED_TARGET vorbisenc vorbis ogg)
+file(GLOB ZEPT_DATAGEN CONFIGURE_DEPENDS tools/datagen/*.cpp)
+add_executable(zept_datagen ${ZEPT_DATAGEN})
+target_compile_options(zept_datagen PRIVATE ${ZEPT_WARNINGS})
+target_link_libraries(zept_datagen PRIVATE PkgConfig::VORBISENC mp3lame m)
+set_target_properties(zept_datagen PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tools")
+
+add_custom_command(
+  OUTPUT "${ZEPT_STAGE}/DATA/.complete"
+  COMMAND zept_datagen "${ZEPT_STAGE}/DATA"
+  COMMAND ${CMAKE_COMMAND} -E touch "${ZEPT_STAGE}/DATA/.complete"
+  DEPENDS zept_datagen
+  COMMENT "Generating the DATA tree")
+add_custom_target(zept_data ALL DEPENDS "${ZEPT_STAGE}/DATA/.complete")
+file(MAKE_DIRECTORY "${ZEPT_STAGE}/INFO" "${ZEPT_BIN}")
+
+if(ZEPT_TESTS)
+  enable_testing()
+  add_subdirectory(tests)
+endif()

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Installs everything the project needs from Debian's archive and builds the
+# Windows freeglut once into a cache. Idempotent: a second run only checks.
+# Runs as root (or through sudo) on a fresh Debian 12 machine, no display needed.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+export DEBIAN_FRONTEND=noninteractive
+
+PACKAGES=(
+  build-essential cmake ninja-build pkg-config dpkg-dev git
+  freeglut3-dev libglew-dev libgl1-mesa-dev libglu1-mesa-dev libegl-dev libegl-mesa0
+  libgl1-mesa-dri mesa-utils xvfb x11-apps x11-utils xdotool imagemagick
+  googletest libgtest-dev
+  mingw-w64 g++-mingw-w64-i686 gcc-mingw-w64-i686
+  wine wine32:i386
+  libvorbis-dev libmp3lame-dev vorbis-tools sox ffmpeg
+  clang libclang-rt-14-dev
+)
+
+stamp=/var/lib/zept-setup.stamp
+want="$(printf '%s\n' "${PACKAGES[@]}" | sha1sum | cut -c1-12)"
+if [ "$(cat "$stamp" 2>/dev/null)" != "$want" ]; then
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    $SUDO dpkg --add-architecture i386
+  fi
+  # Source entries, so that the Windows freeglut can be built from Debian's own source.
+  if ! grep -rqs '^Types: deb-src' /etc/apt/sources.list.d/ && ! grep -qs '^deb-src' /etc/apt/sources.list; then
+    src=$(ls /etc/apt/sources.list.d/*.sources 2>/dev/null | head -n1 || true)
+    if [ -n "$src" ]; then
+      sed 's/^Types: deb$/Types: deb-src/' "$src" | $SUDO tee /etc/apt/sources.list.d/zept-src.sources >/dev/null
+    else
+      grep '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' | $SUDO tee /etc/apt/sources.list.d/zept-src.list >/dev/null
+    fi
+  fi
+  $SUDO apt-get update -q
+  $SUDO apt-get install -y -q --no-install-recommends "${PACKAGES[@]}"
+  echo "$want" | $SUDO tee "$stamp" >/dev/null
+fi
+
+# Windows freeglut, static, 32-bit, built from Debian's source package into a cache.
+bash "$here/cmake/build-freeglut-win32.sh"

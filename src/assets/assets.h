@@ -1,0 +1,137 @@
+// Assets: the model store and its triangle pool, the model, image and terrain
+// loaders, the texture registry, and the one-time world initialisation.
+// Everything is a fixed table addressed by small integers; loaders fail
+// silently and leave their target as it was.
+#pragma once
+#include <cstdint>
+
+// ---- Model store ----------------------------------------------------------
+constexpr int SlotCount = 24000;
+constexpr int PartsPerSlot = 256;         // part 0 of a slot is never a part
+constexpr uint32_t InitialPoolCapacity = 1400000;
+constexpr int BlockCount = 66;            // blocks of 1000 triangle indices, modulo 65536
+
+struct ModelSlot {
+  int32_t loaded;
+  int32_t partCount;
+  int32_t visible;
+  int32_t noCelShading;
+  int32_t buffersReady;
+  float position[3];
+  float rotation[3];
+};
+
+struct MeshPart {
+  float alpha;
+  uint64_t baseTexture;
+  uint64_t detailTexture;
+  uint64_t firstTriangle;
+  uint64_t lastTriangle;
+};
+
+struct PartBuffers {
+  uint32_t positionBuffer;
+  uint32_t texCoordBuffer;
+  uint32_t normalBuffer;
+  uint32_t vertexCount;
+  uint32_t shadeBuffer;
+  uint32_t shadeBufferReady;
+};
+
+// Three vertices of 8 floats: u, v, nx, ny, nz, x, y, z (GL_T2F_N3F_V3F).
+struct Triangle {
+  float v[24];
+};
+
+struct BlockBoundsBox {
+  float min[3];
+  float max[3];
+};
+
+// The pool is paged: triangles live in zero-filled pages of PoolPageSize
+// records, so growth adds pages and never moves a triangle.
+constexpr uint32_t PoolPageShift = 16;
+constexpr uint32_t PoolPageSize = 1u << PoolPageShift;
+constexpr uint32_t PoolMaxPages = 4096;
+
+struct TrianglePoolRecord {
+  Triangle* pages[PoolMaxPages];
+  uint32_t capacity;
+  uint32_t count;
+};
+
+struct ModelStoreTables {
+  ModelSlot slots[SlotCount];
+  MeshPart parts[SlotCount][PartsPerSlot];
+  PartBuffers partBuffers[SlotCount][PartsPerSlot];
+};
+
+extern ModelStoreTables ModelStore;
+extern TrianglePoolRecord TrianglePool;
+extern BlockBoundsBox BlockBounds[BlockCount];
+extern double LoadScale;
+
+inline Triangle& triangleAt(uint32_t index) {
+  return TrianglePool.pages[index >> PoolPageShift][index & (PoolPageSize - 1)];
+}
+inline uint32_t blockIndex(uint64_t triangleIndex) {
+  return uint32_t((triangleIndex % 65536) / 1000);
+}
+
+void reservePool();            // start-up reservation with its console line
+void ensurePoolCapacity();
+void beginPart(int slot);
+void endPart(int slot, uint64_t trianglesRead);
+void updateBlockBounds(uint64_t triangleIndex, float x, float y, float z);
+void rebuildBlockBounds();
+void unloadSlot(int slot);
+void buildSlotBuffers(int slot);
+void buildPartBuffers(int slot, int part, uint64_t first, uint64_t last);
+void setSlotPosition(int slot, float a, float b, float c);
+void setSlotPositionMirrored(int slot, float a, float b, float c);
+void setSlotRotation(int slot, float a, float b, float c);
+void setSlotVisible(int slot, int flag);
+void releasePool();            // shutdown: frees every triangle record
+
+// ---- Model files ----------------------------------------------------------
+void loadModel(const char* path, int slot);
+
+// ---- Images and the texture registry ---------------------------------------
+constexpr int RegistrySize = 1024;
+constexpr int TextureNameCount = 65536;
+extern uint32_t textureCount;
+extern char textureNamesById[RegistrySize][256];
+extern uint32_t TextureNames[TextureNameCount];
+
+void loadImageTexture(const char* path, uint32_t id);
+uint32_t textureId(const char* name);
+void setPartTexture(int slot, int part, const char* name);
+
+// ---- Terrain --------------------------------------------------------------
+constexpr int TerrainSide = 2048;
+struct TerrainCell {
+  uint8_t elevation, red, green, blue;
+};
+struct TerrainGridRecord {
+  TerrainCell cells[TerrainSide][TerrainSide];   // [row][column]
+};
+extern TerrainGridRecord TerrainGrid;
+extern uint16_t mapWidth;
+extern uint16_t mapHeight;
+extern uint8_t landscapeEnabled;
+
+void loadTerrain(const char* mapName);
+
+// ---- World initialisation ---------------------------------------------------
+extern float SinTable[361];
+extern float CosTable[361];
+extern uint8_t blockVisible[8192];
+extern uint32_t blockVisibleCounter;
+extern uint32_t ToonRamp;           // OpenGL name of the 1D ramp texture
+extern float ToonRampValues[32];
+extern float LightDirection[3];
+extern uint32_t RenderTextures[8];
+
+void initWorld();
+void createScreenCopyTextures();
+

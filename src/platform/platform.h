@@ -1,0 +1,65 @@
+// The one seam between the portable engine and a target. Portable code never
+// asks which platform it runs on: it calls these free functions, and the build
+// links the side that matches the target (platform/linux, platform/windows, or
+// a headless side such as the recorder's). Window-system calls live apart, in
+// window.h, so that a program without a window replaces them as one unit.
+#pragma once
+#include <cstdint>
+
+// Build identity: the word in brackets of the engine line ("linux_386_32bit", ...).
+const char* platformBuildTag();
+
+// Console: switch the colour (codes of ConsoleColour) and write text that is
+// held in the engine's 8-bit encoding (ISO-8859-2 texts, see shell/console.h).
+// The side converts where its console needs it; both go through one buffered stream.
+void platformSetConsoleColour(int colourCode);
+void platformWriteText(const char* latin2Text);
+
+// Seconds since an arbitrary origin, wall clock, as the target measures it.
+double platformSeconds();
+
+// The frame clock's own time unit and first-measurement offset differ between
+// targets (milliseconds from the processor clock on Windows, wall-clock seconds
+// on Linux); these three keep that difference out of the frame code.
+double platformFrameClockNow();          // in the target's unit
+double platformFrameClockUnitsPerSecond();
+double platformFrameClockFirstOffset();  // subtracted when the first measurement has no previous time
+bool platformFrameClockIsUnset(double lastMeasureTime);
+
+// The demo's time base: seconds since program start, millisecond resolution.
+float platformDemoSeconds();
+
+// Extension binding: prints the two check lines and sets the capability flags.
+void platformBindExtensions();
+// Turns vertical synchronisation off where the target does that (Windows).
+void platformSetSwapInterval(int interval);
+
+// Processor check at start-up. Returns false at once in builds without one; the
+// AMD build prints its own engine line, checks, ends the process when the
+// processor does not qualify, and returns true.
+bool platformCheckProcessor();
+
+// The OpenGL version text of the check line, with the first three characters of
+// the version string, or the no-version text for nullptr (the spelling differs
+// between the targets). Points to a static buffer.
+const char* platformVersionText(const char* version);
+
+// Music: start the track (file name relative to the audio folder) and stop it.
+void platformPlayMusic(const char* fileName);
+void platformStopMusic();
+
+// Mouse look: the target decides how pointer motion turns the camera.
+void platformMouseMotion(int x, int y);
+
+// Deferred shade work: true when the shade buffers are rebuilt at the start of
+// the next frame (in a child process) instead of at once.
+bool platformDefersShadeWork();
+// Called first thing in every frame; runs the deferred work where there is any.
+void platformFrameStart(void (*deferredWork)());
+
+// Paths. Portable code writes them with slashes ("../DATA/tex/"); this gives
+// the target's spelling (backslashes on Windows). Size of out includes the NUL.
+void platformPath(const char* slashPath, char* out, int outSize);
+// Applied to a path just before it is opened: the Linux side turns backslashes
+// into slashes (so Windows-style paths from the script work); Windows keeps it.
+void platformOpenPathFixup(char* path);

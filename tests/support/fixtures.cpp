@@ -1,0 +1,56 @@
+#include "fixtures.h"
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+std::string makeTempDir(const char* tag) {
+  std::string pattern = (fs::temp_directory_path() / (std::string("zept_") + tag + "_XXXXXX")).string();
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  if (!mkdtemp(buffer.data())) {
+    perror("mkdtemp");
+    std::abort();
+  }
+  return buffer.data();
+}
+
+void makeDirs(const std::string& path) { fs::create_directories(path); }
+
+void writeFile(const std::string& path, const std::string& bytes) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream out(path, std::ios::binary);
+  out.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  writeFile(path, std::string(bytes.begin(), bytes.end()));
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+DataSandbox::DataSandbox(const char* tag) {
+  root = makeTempDir(tag);
+  fs::create_directories(root + "/run");
+  fs::create_directories(root + "/DATA");
+  fs::create_directories(root + "/INFO");
+  previous = fs::current_path().string();
+  fs::current_path(root + "/run");
+}
+
+DataSandbox::~DataSandbox() {
+  fs::current_path(previous);
+  std::error_code ignored;
+  fs::remove_all(root, ignored);
+}
+
+std::string DataSandbox::data(const std::string& relative) const { return root + "/DATA/" + relative; }

@@ -1,0 +1,21 @@
+// Small helpers for tests: a fresh temporary folder per test, files written
+// into it, and the working directory switched so "../DATA/..." paths resolve.
+#pragma once
+#include <string>
+#include <vector>
+#include <cstdint>
+
+std::string makeTempDir(const char* tag);
+void writeFile(const std::string& path, const std::string& bytes);
+void writeFile(const std::string& path, const std::vector<uint8_t>& bytes);
+std::string readFile(const std::string& path);
+void makeDirs(const std::string& path);
+// Creates <root>/run (the working directory), <root>/DATA/... and <root>/INFO,
+// changes into <root>/run, and changes back when it goes out of scope.
+struct DataSandbox {
+  std::string root;
+  std::string previous;
+  explicit DataSandbox(const char* tag);
+  ~DataSandbox();
+  std::string data(const std::string& relative) const;  // path of <root>/DATA/relative
+};
