@@ -55,3 +55,13 @@ if(ZEPT_TESTS)
   enable_testing()
   add_subdirectory(tests)
 endif()
+
+# Contact sheet: renders every model and picture of the DATA tree into one
+# picture on a headless context, for a person to judge the data set.
+file(GLOB ZEPT_CONTACTSHEET CONFIGURE_DEPENDS tools/contactsheet/*.cpp)
+if(ZEPT_CONTACTSHEET)
+  add_executable(zept_contactsheet ${ZEPT_CONTACTSHEET})
+  target_compile_options(zept_contactsheet PRIVATE ${ZEPT_WARNINGS})
+  target_link_libraries(zept_contactsheet PRIVATE zept_engine_linux zept_window_glut OpenGL::EGL)
+  set_target_properties(zept_contactsheet PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tools")
+endif()
