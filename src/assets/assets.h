@@ -70,6 +70,9 @@ extern ModelStoreTables ModelStore;
 extern TrianglePoolRecord TrianglePool;
 extern BlockBoundsBox BlockBounds[BlockCount];
 extern double LoadScale;
+// Part number of the load in progress: 0 before its first coordinate block.
+extern int32_t loadPartNumber;
+constexpr int32_t MaxPartsPerModel = PartsPerSlot - 1;
 
 inline Triangle& triangleAt(uint32_t index) {
   return TrianglePool.pages[index >> PoolPageShift][index & (PoolPageSize - 1)];
@@ -92,6 +95,9 @@ void setSlotPositionMirrored(int slot, float a, float b, float c);
 void setSlotRotation(int slot, float a, float b, float c);
 void setSlotVisible(int slot, int flag);
 void releasePool();            // shutdown: frees every triangle record
+// Zeroes every PartBuffers record the store has written since start; all the
+// others are still zero, so their pages are never touched.
+void clearWrittenPartBuffers();
 
 // ---- Model files ----------------------------------------------------------
 void loadModel(const char* path, int slot);
@@ -103,6 +109,20 @@ extern uint32_t textureCount;
 extern char textureNamesById[RegistrySize][256];
 extern uint32_t TextureNames[TextureNameCount];
 
+constexpr uint32_t MaxTextureId = RegistrySize - 1;
+
+// A picture decoded from a file, before it goes to OpenGL. Rows are in file
+// order (texture row 0 first); texels are red, green, blue (and alpha).
+struct DecodedImage {
+  int32_t width;
+  int32_t height;
+  int32_t components;   // 3 or 4
+  uint8_t* pixels;      // width x height x components bytes, malloc'd
+};
+// Reads a BMP or TGA file (chosen by the path) without touching OpenGL.
+// Returns false, with image->pixels null, when the file is refused.
+bool decodeImageFile(const char* path, DecodedImage* image);
+void releaseDecodedImage(DecodedImage* image);
 void loadImageTexture(const char* path, uint32_t id);
 uint32_t textureId(const char* name);
 void setPartTexture(int slot, int part, const char* name);
@@ -134,4 +154,9 @@ extern uint32_t RenderTextures[8];
 
 void initWorld();
 void createScreenCopyTextures();
+// The stages of initWorld around its window step (the hidden cursor), in the
+// order initWorld runs them; tests without a window call them directly.
+void prepareLookupTables();   // sine and cosine, block flags, part buffers, ramp values
+void prepareRenderState();    // blending, extensions, depth and culling, textures, ramp
+void loadWorldAssets();       // terrain and water textures, grass and sky models
 

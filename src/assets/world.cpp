@@ -1,0 +1,130 @@
+// World initialisation: the lookup tables, the fixed OpenGL state, the screen
+// copy textures, the cel-shading ramp, the terrain and water textures and the
+// five models every scene has (two grass models, three sky domes).
+#include "assets/assets.h"
+#include "shell/shell.h"
+#include "platform/gl_api.h"
+#include "platform/platform.h"
+#include "platform/window.h"
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+float SinTable[361];
+float CosTable[361];
+uint8_t blockVisible[8192];
+uint32_t blockVisibleCounter = 0;
+uint32_t ToonRamp = 0;
+float ToonRampValues[32];
+float LightDirection[3];
+uint32_t RenderTextures[8];
+
+namespace {
+constexpr double Pi = 3.14;  // the engine's pi, in every degree conversion
+constexpr int GlowTextureSide = 512;
+const char* const ScreenCopyLabel = "KÉPERNYŐNMEGJELENÍTETT";
+
+void loadAt(const char* slashPath, uint32_t id) {
+  char path[256];
+  platformPath(slashPath, path, sizeof path);
+  loadImageTexture(path, id);
+}
+
+void loadModelAt(const char* slashPath, int slot) {
+  char path[256];
+  platformPath(slashPath, path, sizeof path);
+  loadModel(path, slot);
+}
+
+GLuint makeScreenTexture(int side) {
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  glBindTexture(GL_TEXTURE_2D, name);
+  glTexImage2D(GL_TEXTURE_2D, 0, 4, side, side, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  return name;
+}
+}  // namespace
+
+void createScreenCopyTextures() {
+  for (int i = 0; i < 5; ++i) RenderTextures[i] = makeScreenTexture(GlowTextureSide);
+  RenderTextures[7] = makeScreenTexture(int(ScreenCopySize));
+  TextureNames[1] = RenderTextures[7];
+  snprintf(textureNamesById[1], sizeof textureNamesById[1], "%s", ScreenCopyLabel);
+}
+
+void prepareLookupTables() {
+  for (int d = 0; d <= 360; ++d) {
+    SinTable[d] = float(sin(d / 180.0 * Pi));
+    CosTable[d] = float(cos(d / 180.0 * Pi));
+  }
+  memset(blockVisible, 1, sizeof blockVisible);
+  // At start-up every record is still zero; only what the store wrote is cleared.
+  clearWrittenPartBuffers();
+  for (int i = 0; i < 29; ++i) ToonRampValues[i] = float(i) / 80.0f;
+  ToonRampValues[29] = 0.9f;
+  ToonRampValues[30] = 1.0f;
+  ToonRampValues[31] = 1.0f;
+}
+
+void prepareRenderState() {
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+  bindExtensions();  // decides vertexBuffersAvailable before any model is loaded
+  glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glShadeModel(GL_SMOOTH);
+  glEnable(GL_CULL_FACE);
+  glDisable(GL_LIGHTING);
+  createScreenCopyTextures();
+
+  float ramp[32][3];
+  for (int i = 0; i < 32; ++i) ramp[i][0] = ramp[i][1] = ramp[i][2] = ToonRampValues[i];
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  ToonRamp = name;
+  glBindTexture(GL_TEXTURE_1D, ToonRamp);
+  glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexImage1D(GL_TEXTURE_1D, 0, GL_RGB, 32, 0, GL_RGB, GL_FLOAT, ramp);
+
+  LightDirection[0] = 0;
+  LightDirection[1] = 0;
+  LightDirection[2] = 1;
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glEnable(GL_BLEND);
+  glAlphaFunc(GL_GREATER, 0.1f);
+  glEnable(GL_ALPHA_TEST);
+}
+
+void loadWorldAssets() {
+  // Straight under the reserved ids, not through the name lookup.
+  loadAt("../DATA/map/map_t/0.tex", 2);
+  loadAt("../DATA/map/map_t/viz.tga", 3);
+  loadModelAt("../DATA/glm/fu_m.glm", 1);
+  loadModelAt("../DATA/glm/fu_n.glm", 2);
+  // The sky domes are named the Windows way on every target; the model loader
+  // turns the backslashes round where the target needs slashes.
+  loadModel("..\\DATA\\egbolt\\egbolt1.glm", 3);
+  loadModel("..\\DATA\\egbolt\\egbolt2.glm", 4);
+  loadModel("..\\DATA\\egbolt\\egbolt3.glm", 5);
+  snprintf(textureNamesById[2], sizeof textureNamesById[2], "%s", "TEX_QOR_ZEPT_TALAJ");
+  snprintf(textureNamesById[3], sizeof textureNamesById[3], "%s", "TEX_QOR_ZEPT_VIZ");
+  // The grass is drawn by the grass placement only, never by the model pass.
+  setSlotVisible(1, 0);
+  setSlotVisible(2, 0);
+}
+
+void initWorld() {
+  prepareLookupTables();
+  char logPath[256];
+  platformPath("../INFO/hibakezel.txt", logPath, sizeof logPath);
+  openLogFile(logPath);
+  windowHideCursor();
+  srand(unsigned(time(nullptr)));
+  prepareRenderState();
+  loadWorldAssets();
+}
