@@ -49,6 +49,13 @@ void defineEmitter(unsigned index, float originX, float originY, float originZ,
                    float spreadX, float spreadY, float spreadZ, unsigned mode,
                    float red, float green, float blue, float lifetime);
 void animateParticles();
+// The two halves of one emitter's frame, apart so that the motion can be
+// checked without a drawing context. rate is the measured frame rate.
+void moveParticles(ParticleEmitter& emitter, double rate);
+void drawParticles(const ParticleEmitter& emitter);
+// The divisor of a renewal draw along one axis: the spread in thousandths,
+// truncated (6.7 held as a float gives 6699).
+int spreadDivisor(float spread);
 
 // ---- Overlays and fade -------------------------------------------------------------
 struct OverlaySprite {
@@ -78,6 +85,8 @@ void moveOverlay(unsigned id, float targetX, float targetY, float speed);
 void hideOverlay(unsigned id);
 void drawOverlays();
 void stepFade();
+// One gliding step of a sprite at the measured frame rate, as drawOverlays does it.
+void glideOverlay(OverlaySprite& sprite, double rate);
 
 // ---- Loading and timeline ------------------------------------------------------------------
 [[noreturn]] void runDemoSequence();
@@ -85,3 +94,69 @@ float demoSeconds();
 void showLoadProgress(float offset, float width);
 void holdFor(float seconds, bool camera, void (*action)());
 void fadeTo(float red, float green, float blue);
+void snapFade(float red, float green, float blue);   // current and target at once
+
+// The loading phase (camera at the origin, sixteen steps, loading overlays
+// hidden) and the timeline (six scenes); runDemoSequence runs them with the
+// music start between and the shutdown after.
+void runLoadingPhase();
+void runTimeline();
+
+// The clock and the frame that the loading phase and the holds run on:
+// demoSeconds and composeFrame. A test points them at a fake clock and a
+// recording frame to run the whole script without a window.
+extern float (*demoClock)();
+extern void (*demoFrame)();
+
+// Animation state of the ring and orbit scenes, all in degrees except the ring
+// phases, whose sine is taken as radians (that is how the rings bob).
+struct TimelineAnimationRecord {
+  float ringPhase[7];       // slots 112 to 118
+  float ringRate;
+  float spin;               // rotation of slot 103
+  float orbitAngle;
+  float spinSpeed;          // degrees per second, set by the hold that runs the rings
+  float rateIncrement;      // growth of ringRate per ring and second
+};
+extern TimelineAnimationRecord TimelineAnimation;
+void resetRingAnimation();
+// One frame of the ring arithmetic at frame rate f (phases, rate and spin).
+void stepRings(double rate);
+// One frame of the orbit arithmetic at frame rate f (the angle).
+void stepOrbit(double rate);
+// The per-frame hold actions: the arithmetic above, then the slots or the camera.
+void ringAnimation();
+void orbitAnimation();
+
+// The timeline written down as a table of steps, read top to bottom.
+enum ScriptOp : uint8_t {
+  OpScene,          // marks where a scene begins; does nothing
+  OpShowSlots,      // setSlotVisible(s, 1) for s = first..last
+  OpHideSlots,      // setSlotVisible(s, 0) for s = first..last
+  OpPlaceSlots,     // setSlotPosition(s, v0, v1, v2) for s = first..last
+  OpTurnSlot,       // setSlotRotation(first, v0, v1, v2)
+  OpSkyTexture,     // setPartTexture(s, 1, name) for the sky slots 3, 4, 5
+  OpLandscape,      // landscapeEnabled = first
+  OpDefineOverlay,  // defineOverlay(first, v0..v3, name, v4..v7)
+  OpMoveOverlay,    // moveOverlay(first, v0, v1, v2)
+  OpHideOverlay,    // hideOverlay(first)
+  OpFade,           // fadeTo(v0, v1, v2)
+  OpSnapFade,       // snapFade(v0, v1, v2)
+  OpShot,           // setCameraShot(v0..v7)
+  OpPlaceCamera,    // placeCamera(v0, v1, v2)
+  OpEmitters,       // defineEmitter(i, v0..v2, v3..v5, mode v6, v7..v9, v10) for i = first..last
+  OpResetRings,     // resetRingAnimation()
+  OpResetOrbit,     // orbit angle = 0
+  OpHold            // holdFor(v0, camera, action); v1, v2: spin speed and rate increment of the rings
+};
+struct ScriptStep {
+  ScriptOp op;
+  int first, last;
+  float v[11];
+  const char* name;
+  bool camera;
+  void (*action)();
+};
+extern const ScriptStep TimelineScript[];
+extern const int TimelineStepCount;
+void performScriptStep(const ScriptStep& step);
