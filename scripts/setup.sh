@@ -14,7 +14,7 @@ PACKAGES=(
   libgl1-mesa-dri mesa-utils xvfb x11-apps x11-utils xdotool imagemagick
   googletest libgtest-dev
   mingw-w64 g++-mingw-w64-i686 gcc-mingw-w64-i686
-  wine wine32:i386
+  wine wine64 wine32:i386
   libvorbis-dev libmp3lame-dev vorbis-tools sox ffmpeg
   clang libclang-rt-14-dev
 )
@@ -39,5 +39,7 @@ if [ "$(cat "$stamp" 2>/dev/null)" != "$want" ]; then
   echo "$want" | $SUDO tee "$stamp" >/dev/null
 fi
 
-# Windows freeglut, static, 32-bit, built from Debian's source package into a cache.
-bash "$here/cmake/build-freeglut-win32.sh"
+# Windows freeglut, static, built from Debian's source package into a cache:
+# 32-bit for the programs, 64-bit for the builds the tests run under wine64.
+bash "$here/cmake/build-freeglut-win32.sh" i686
+bash "$here/cmake/build-freeglut-win32.sh" x86_64

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test: unit, OpenGL (headless EGL), data,
+# program tests (the real binaries under their own Xvfb and under wine), and
+# the loader and unit tests again under AddressSanitizer and UBSan.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+bash scripts/setup.sh
+bash scripts/build.sh
+jobs=$(nproc)
+ctest --test-dir build/linux --output-on-failure -j "$jobs"
+
+# Sanitizer build of the engine's unit tests (loaders, tables, arithmetic).
+[ -f build/asan/build.ninja ] || cmake -S . -B build/asan -G Ninja -DZEPT_SANITIZE=ON \
+  -DZEPT_STAGE="$root/build/stage-asan" >/dev/null
+cmake --build build/asan -j "$jobs" --target zept_unit_tests
+ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build/asan -L unit --output-on-failure -j "$jobs"

@@ -1,0 +1,150 @@
+// Windows side of the platform seam: console text attributes and code page
+// 852, the C library clock, wglGetProcAddress for the extensions and the swap
+// interval, the pointer held at the screen centre, backslash paths.
+#include "platform/platform.h"
+#include "platform/gl_api.h"
+#include "shell/shell.h"
+#include "shell/encoding.h"
+#include "demo/demo.h"
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#ifndef ZEPT_AMD
+#define ZEPT_AMD 0
+#endif
+
+PFNGLACTIVETEXTUREARBPROC glActiveTextureARB;
+PFNGLMULTITEXCOORD1FARBPROC glMultiTexCoord1fARB;
+PFNGLMULTITEXCOORD2FARBPROC glMultiTexCoord2fARB;
+PFNGLMULTITEXCOORD1FVARBPROC glMultiTexCoord1fvARB;
+PFNGLMULTITEXCOORD2FVARBPROC glMultiTexCoord2fvARB;
+PFNGLCLIENTACTIVETEXTUREARBPROC glClientActiveTextureARB;
+PFNGLGENBUFFERSARBPROC glGenBuffersARB;
+PFNGLBINDBUFFERARBPROC glBindBufferARB;
+PFNGLBUFFERDATAARBPROC glBufferDataARB;
+PFNGLDELETEBUFFERSARBPROC glDeleteBuffersARB;
+
+namespace {
+// Stand-ins for the multitexture entry points when the driver lacks them. They
+// keep the calling convention of the real ones, so the stack stays balanced.
+void APIENTRY noActiveTexture(GLenum) {}
+void APIENTRY noMultiTexCoord1f(GLenum, GLfloat) {}
+void APIENTRY noMultiTexCoord2f(GLenum, GLfloat, GLfloat) {}
+void APIENTRY noMultiTexCoord1fv(GLenum, const GLfloat*) {}
+void APIENTRY noMultiTexCoord2fv(GLenum, const GLfloat*) {}
+void APIENTRY noClientActiveTexture(GLenum) {}
+
+template <typename Pointer>
+void lookUp(Pointer* entry, const char* name) {
+  *entry = reinterpret_cast<Pointer>(reinterpret_cast<void*>(wglGetProcAddress(name)));
+}
+
+bool extensionListed(const char* name) {
+  const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+  return extensions && strstr(extensions, name);
+}
+
+double clockMilliseconds() { return double(clock()) * 1000.0 / CLOCKS_PER_SEC; }
+}  // namespace
+
+const char* platformBuildTag() { return ZEPT_AMD ? "AMD_3DNow!" : "win_i386_32bit"; }
+
+void platformSetConsoleColour(int colourCode) {
+  WORD attribute = 0x07;
+  switch (colourCode) {
+    case ColourLabel: attribute = 0x0F; break;
+    case ColourText: attribute = 0x07; break;
+    case ColourError: attribute = 0x0C; break;
+    case ColourOk: attribute = 0x02; break;
+    default: break;
+  }
+  // Texts already buffered must reach the console in the colour they were written in.
+  fflush(stdout);
+  SetConsoleTextAttribute(GetStdHandle(STD_OUTPUT_HANDLE), attribute);
+}
+
+void platformWriteText(const char* text) { fputs(encodeText(text, TextEncoding::Cp852).c_str(), stdout); }
+
+double platformSeconds() { return clockMilliseconds() / 1000.0; }
+
+double platformFrameClockNow() { return clockMilliseconds(); }
+double platformFrameClockUnitsPerSecond() { return 1000.0; }
+double platformFrameClockFirstOffset() { return 800.0; }
+bool platformFrameClockIsUnset(double lastMeasureTime) { return lastMeasureTime <= 0.0; }
+
+float platformDemoSeconds() { return float(clockMilliseconds() / 1000.0); }
+
+void useNoMultitexture() {
+  glActiveTextureARB = noActiveTexture;
+  glMultiTexCoord1fARB = noMultiTexCoord1f;
+  glMultiTexCoord2fARB = noMultiTexCoord2f;
+  glMultiTexCoord1fvARB = noMultiTexCoord1fv;
+  glMultiTexCoord2fvARB = noMultiTexCoord2fv;
+  glClientActiveTextureARB = noClientActiveTexture;
+  multitextureAvailable = 0;
+}
+
+void platformBindExtensions() {
+  if (!extensionListed("GL_ARB_multitexture")) {
+    consoleCheckLine("g_Int:", TextMultitextureMissing, false);
+    useNoMultitexture();
+  } else {
+    consoleCheckLine("g_Int:", TextMultitextureOk, true);
+    lookUp(&glActiveTextureARB, "glActiveTextureARB");
+    lookUp(&glMultiTexCoord1fARB, "glMultiTexCoord1fARB");
+    lookUp(&glMultiTexCoord2fARB, "glMultiTexCoord2fARB");
+    lookUp(&glMultiTexCoord1fvARB, "glMultiTexCoord1fvARB");
+    lookUp(&glMultiTexCoord2fvARB, "glMultiTexCoord2fvARB");
+    lookUp(&glClientActiveTextureARB, "glClientActiveTextureARB");
+    multitextureAvailable = 1;
+  }
+  if (!extensionListed("GL_ARB_vertex_buffer_object")) {
+    consoleCheckLine("g_Int:", TextVertexBuffers, false);
+    vertexBuffersAvailable = 0;
+  } else {
+    consoleCheckLine("g_Int:", TextVertexBuffers, true);
+    lookUp(&glGenBuffersARB, "glGenBuffersARB");
+    lookUp(&glBindBufferARB, "glBindBufferARB");
+    lookUp(&glBufferDataARB, "glBufferDataARB");
+    lookUp(&glDeleteBuffersARB, "glDeleteBuffersARB");
+    vertexBuffersAvailable = 1;
+  }
+}
+
+void platformSetSwapInterval(int interval) {
+  if (!extensionListed("WGL_EXT_swap_control")) return;
+  typedef BOOL(WINAPI * SwapIntervalProc)(int);
+  SwapIntervalProc swapInterval = nullptr;
+  lookUp(&swapInterval, "wglSwapIntervalEXT");
+  if (swapInterval) swapInterval(interval);
+}
+
+const char* platformVersionText(const char* version) {
+  static char text[96];
+  if (!version) return " Ismeretlen OpenGL verzio";
+  snprintf(text, sizeof text, " Az OpenGL verzioja %c%c%c", version[0], version[1], version[2]);
+  return text;
+}
+
+void platformStopMusic() {}  // the sound device closes with the process
+
+void platformMouseMotion(int x, int y) {
+  int cx = ScreenSize.width / 2, cy = ScreenSize.height / 2;
+  int dx = cx - x, dy = cy - y;
+  if (dx == 0 && dy == 0) return;
+  Camera.pitch = Camera.pitch - float(dy) / 8;
+  Camera.yaw = Camera.yaw - float(dx) / 8;
+  SetCursorPos(cx, cy);
+}
+
+bool platformDefersShadeWork() { return false; }
+void platformFrameStart(void (*)()) {}
+
+void platformPath(const char* slashPath, char* out, int outSize) {
+  snprintf(out, size_t(outSize), "%s", slashPath);
+  for (char* c = out; *c; ++c)
+    if (*c == '/') *c = '\\';
+}
+
+void platformOpenPathFixup(char*) {}
