@@ -230,7 +230,7 @@ TEST_F(PlayerTest, SilentWithoutAPlayerProgram) {
   // A PATH with the shell's tools but no ogg123 anywhere.
   const std::string tools = root + "/tools";
   makeDirs(tools);
-  for (const char* tool : {"cat", "id", "mktemp", "mv", "rm", "sh"}) {
+  for (const char* tool : {"cat", "id", "mkdir", "mktemp", "mv", "rm", "rmdir", "sh", "sleep"}) {
     for (const char* dir : {"/usr/bin/", "/bin/"}) {
       std::string target = std::string(dir) + tool;
       if (fs::exists(target)) {
@@ -246,4 +246,20 @@ TEST_F(PlayerTest, SilentWithoutAPlayerProgram) {
   EXPECT_EQ(shell("xmms -q > /dev/null", &errors), 0);
   EXPECT_EQ(errors, "");
   EXPECT_TRUE(players().empty());
+}
+
+TEST_F(PlayerTest, LockLeftByADeadFrontEndDelaysButDoesNotBlock) {
+  std::string errors;
+  shell("xmms track.ogg -p", &errors);
+  ASSERT_TRUE(waitFor([&] { return playerCountIs(1); }));
+  pid_t ours = players()[0].first;
+  const std::string lock = state + "/zept-xmms-" + std::to_string(getuid()) + ".lock";
+  makeDirs(lock);
+  auto before = std::chrono::steady_clock::now();
+  EXPECT_EQ(shell("xmms -q > /dev/null", &errors), 0);
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
+  EXPECT_LT(seconds, 10.0);
+  EXPECT_EQ(errors, "");
+  EXPECT_TRUE(waitFor([&] { return !alive(ours); }));
+  EXPECT_FALSE(fs::exists(lock));
 }
