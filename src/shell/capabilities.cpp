@@ -3,6 +3,7 @@
 // wglGetProcAddress on Windows) and reports through these texts.
 #include "shell/shell.h"
 #include "platform/platform.h"
+#include <cstring>
 
 int32_t multitextureAvailable = 1;
 uint8_t vertexBuffersAvailable = 1;
@@ -13,3 +14,10 @@ const char* const TextVertexBuffers = " GL_ARB_VERTEX_BUFFER_OBJECT";
 
 void bindExtensions() { platformBindExtensions(); }
 void setSwapInterval(int interval) { platformSetSwapInterval(interval); }
+
+bool processorNamesAmd(const char* identification) {
+  const char* const Marks[] = {"AMD", "amd", "Athlon", "ATHLON", "athlon"};
+  for (const char* mark : Marks)
+    if (strstr(identification, mark)) return true;
+  return false;
+}

@@ -32,6 +32,10 @@ extern ScreenSizeRecord ScreenSize;
 extern float ScreenCopySize;   // edge of the square screen-copy texture: 512
 int runProgram(int argc, char** argv);  // the entry sequence; does not return
 
+// True when a processor identification line names an AMD processor (the AMD
+// build's start-up check): "AMD", "amd", "Athlon", "ATHLON" or "athlon" anywhere.
+bool processorNamesAmd(const char* identification);
+
 // ---- Capabilities -------------------------------------------------------
 extern int32_t multitextureAvailable;
 extern uint8_t vertexBuffersAvailable;

@@ -11,15 +11,6 @@
 #define ZEPT_AMD 0
 #endif
 
-namespace {
-bool namesAmd(const char* line) {
-  const char* const Marks[] = {"AMD", "amd", "Athlon", "ATHLON", "athlon"};
-  for (const char* mark : Marks)
-    if (strstr(line, mark)) return true;
-  return false;
-}
-}  // namespace
-
 bool platformCheckProcessor() {
   if (!ZEPT_AMD) return false;
   consoleLine("e_Int: ", "A grafikus motor elindult (AMD_3DNow!), beállítások alkalmazása.");
@@ -27,21 +18,16 @@ bool platformCheckProcessor() {
   if (system("SET PROCESSOR_IDENTIFIER > ..\\DsdEtFG") != 0) {
   }
   consoleWrite(".");
+  // A file that could not be written or read leaves the line empty: a
+  // processor that cannot be identified does not qualify.
   char line[255] = "";
-  bool read = false;
   if (FILE* file = fopen("..\\DsdEtFG", "r")) {
-    read = fgets(line, sizeof line, file) != nullptr;
+    if (!fgets(line, sizeof line, file)) line[0] = '\0';
     fclose(file);
     remove("..\\DsdEtFG");
   }
-  // Where the file could not be written or read (a read-only parent folder),
-  // ask the environment directly rather than refuse a processor unseen.
-  if (!read) {
-    const char* identifier = getenv("PROCESSOR_IDENTIFIER");
-    snprintf(line, sizeof line, "%s", identifier ? identifier : "");
-  }
   consoleWrite(".\n");
-  if (namesAmd(line)) return true;
+  if (processorNamesAmd(line)) return true;
   setConsoleColour(ColourLabel);
   consoleWrite("e_Int: ");
   setConsoleColour(ColourError);

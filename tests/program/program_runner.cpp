@@ -1,0 +1,226 @@
+#include "program_runner.h"
+#include "fixtures.h"
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <iconv.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+std::string stageDir() { return ZEPT_STAGE_DIR; }
+std::string sourceDir() { return ZEPT_SOURCE_DIR; }
+
+VirtualDisplay startVirtualDisplay() {
+  VirtualDisplay display;
+  for (int n = 140 + int(getpid() % 200); n < 1000; ++n) {
+    std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+    std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+    if (fs::exists(lock) || fs::exists(socket)) continue;
+    pid_t pid = fork();
+    if (pid == 0) {
+      int null = open("/dev/null", O_RDWR);
+      dup2(null, 1);
+      dup2(null, 2);
+      std::string name = ":" + std::to_string(n);
+      execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", nullptr);
+      _exit(127);
+    }
+    auto until = Clock::now() + std::chrono::seconds(20);
+    while (Clock::now() < until) {
+      if (fs::exists(socket)) {
+        display.number = n;
+        display.pid = pid;
+        return display;
+      }
+      int status;
+      if (waitpid(pid, &status, WNOHANG) == pid) break;  // lost the race for n: try the next
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  return display;
+}
+
+void stopVirtualDisplay(VirtualDisplay& display) {
+  if (display.pid > 0) {
+    kill(display.pid, SIGTERM);
+    waitpid(display.pid, nullptr, 0);
+  }
+  display = VirtualDisplay{};
+}
+
+RunFolder makeRunFolder(const char* tag, const std::string& program, bool withInfo) {
+  RunFolder folder{makeTempDir(tag)};
+  fs::create_directories(folder.bin());
+  fs::create_directories(folder.root + "/DATA");
+  if (withInfo) fs::create_directories(folder.root + "/INFO");
+  fs::copy_file(program, folder.bin() + "/" + fs::path(program).filename().string());
+  return folder;
+}
+
+namespace {
+std::string slurp(int fd) {
+  std::string text;
+  char buffer[65536];
+  lseek(fd, 0, SEEK_SET);
+  for (;;) {
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    text.append(buffer, size_t(n));
+  }
+  return text;
+}
+
+int tempFile() {
+  char name[] = "/tmp/zept_run_XXXXXX";
+  int fd = mkstemp(name);
+  unlink(name);
+  return fd;
+}
+
+// Sends the keys to the program's window once it exists; returns when the
+// last was sent, as seconds since `start`.
+double sendKeysWhenWindowShows(int displayNumber, std::vector<KeyPress> keys, double timeoutSeconds,
+                               Clock::time_point start) {
+  std::string display = ":" + std::to_string(displayNumber);
+  auto until = Clock::now() + std::chrono::duration<double>(timeoutSeconds);
+  while (Clock::now() < until) {
+    std::string search = "DISPLAY=" + display + " xdotool search --name ZEPT >/dev/null 2>&1";
+    if (system(search.c_str()) == 0) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  double sent = -1;
+  for (const KeyPress& press : keys) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(press.delaySeconds));
+    // Focus the window first: without a window manager the key goes where focus is.
+    std::string command = "DISPLAY=" + display + " xdotool search --name ZEPT windowfocus key " + press.key +
+                          " >/dev/null 2>&1";
+    if (system(command.c_str()) != 0) {
+      std::string plain = "DISPLAY=" + display + " xdotool key " + press.key + " >/dev/null 2>&1";
+      if (system(plain.c_str()) != 0) {
+      }
+    }
+    sent = std::chrono::duration<double>(Clock::now() - start).count();
+  }
+  return sent;
+}
+}  // namespace
+
+RunResult runAndWait(const RunOptions& options) {
+  RunResult result;
+  int outFd = tempFile(), errFd = tempFile();
+  int inPipe[2];
+  if (pipe(inPipe) != 0) return result;
+  std::vector<std::string> environment = {"PATH=" + std::string(getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin"),
+                                          "HOME=" + std::string(getenv("HOME") ? getenv("HOME") : "/tmp")};
+  if (options.displayNumber >= 0) environment.push_back("DISPLAY=:" + std::to_string(options.displayNumber));
+  for (const std::string& entry : options.environment) environment.push_back(entry);
+
+  pid_t pid = fork();
+  if (pid == 0) {
+    setpgid(0, 0);
+    dup2(inPipe[0], 0);
+    close(inPipe[1]);
+    dup2(outFd, 1);
+    dup2(errFd, 2);
+    if (chdir(options.workingDirectory.c_str()) != 0) _exit(126);
+    std::vector<char*> argv, envp;
+    for (const std::string& a : options.argv) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (const std::string& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  close(inPipe[0]);
+  if (!options.standardInput.empty()) {
+    if (write(inPipe[1], options.standardInput.data(), options.standardInput.size()) < 0) {
+    }
+  }
+  close(inPipe[1]);
+
+  auto start = Clock::now();
+  std::thread keys;
+  if (!options.keys.empty() && options.displayNumber >= 0)
+    keys = std::thread([&] {
+      result.lastKeySeconds =
+          sendKeysWhenWindowShows(options.displayNumber, options.keys, options.timeoutSeconds, start);
+    });
+
+  auto until = Clock::now() + std::chrono::duration<double>(options.timeoutSeconds);
+  int status = 0;
+  for (;;) {
+    pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) {
+      result.exitSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+      result.exited = WIFEXITED(status);
+      result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+      break;
+    }
+    if (Clock::now() > until) {
+      kill(-pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      result.exited = false;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  if (keys.joinable()) keys.join();
+  result.out = slurp(outFd);
+  result.err = slurp(errFd);
+  close(outFd);
+  close(errFd);
+  return result;
+}
+
+std::string winePrefix() {
+  static std::string prefix;
+  if (prefix.empty()) {
+    prefix = stageDir() + "/../wineprefix";
+    if (!fs::exists(prefix + "/system.reg")) {
+      std::string command = "WINEPREFIX=" + prefix + " WINEDEBUG=-all " + wineLoader() +
+                            " wineboot -i >/dev/null 2>&1; WINEPREFIX=" + prefix + " wineserver -w";
+      if (system(command.c_str()) != 0) {
+      }
+    }
+  }
+  return prefix;
+}
+
+std::string wineLoader() {
+  for (const char* candidate : {"/usr/lib/wine/wine64", "/usr/bin/wine64"})
+    if (fs::exists(candidate)) return candidate;
+  return "wine";
+}
+
+bool canRun32BitCode() {
+  // The 32-bit wine loader is itself a 32-bit program: if it starts, so can ours.
+  static int answer = -1;
+  if (answer < 0) answer = system("/usr/lib/wine/wine --version >/dev/null 2>&1") == 0 ? 1 : 0;
+  return answer == 1;
+}
+
+std::string toCodePage(const std::string& utf8, const char* codePage) {
+  iconv_t converter = iconv_open(codePage, "UTF-8");
+  std::string out(utf8.size() * 2 + 16, '\0');
+  char* in = const_cast<char*>(utf8.data());
+  size_t inLeft = utf8.size();
+  char* outPtr = out.data();
+  size_t outLeft = out.size();
+  iconv(converter, &in, &inLeft, &outPtr, &outLeft);
+  iconv_close(converter);
+  out.resize(out.size() - outLeft);
+  return out;
+}

@@ -1,0 +1,58 @@
+// Runs the real programs the way a person does: from their own folder beside
+// DATA/ and INFO/, on a virtual display that the test starts itself (Linux
+// programs directly, Windows programs under wine), with keys sent by xdotool.
+#pragma once
+#include <string>
+#include <vector>
+#include <sys/types.h>
+
+struct VirtualDisplay {
+  int number = -1;
+  pid_t pid = -1;
+};
+// Starts Xvfb on a free display number; number stays -1 when it cannot.
+VirtualDisplay startVirtualDisplay();
+void stopVirtualDisplay(VirtualDisplay& display);
+
+// A run folder: <root>/bin with the program, <root>/DATA, <root>/INFO (optional).
+struct RunFolder {
+  std::string root;
+  std::string bin() const { return root + "/bin"; }
+};
+RunFolder makeRunFolder(const char* tag, const std::string& program, bool withInfo = true);
+
+struct KeyPress {
+  const char* key;        // xdotool key name
+  double delaySeconds;    // wait before it (after the window shows, or after the previous key)
+};
+
+struct RunResult {
+  double exitSeconds = -1;     // when the program ended, from its start
+  double lastKeySeconds = -1;  // when the last key was sent, from the program's start
+  bool exited = false;   // false: killed after the timeout
+  int status = -1;       // exit status when exited
+  int signal = 0;        // terminating signal, if any
+  std::string out;       // standard output, raw bytes
+  std::string err;
+};
+
+struct RunOptions {
+  std::vector<std::string> argv;       // argv[0] is the program to run (path)
+  std::string workingDirectory;
+  std::vector<std::string> environment;  // NAME=value added to a minimal environment
+  std::string standardInput;           // written to the program's stdin, then closed
+  int displayNumber = -1;              // -1: no DISPLAY at all
+  std::vector<KeyPress> keys;          // sent in order once the window shows
+  double timeoutSeconds = 120;
+};
+RunResult runAndWait(const RunOptions& options);
+
+// Wine: a prefix of our own, created once per test run, and the loader to use.
+std::string winePrefix();
+std::string wineLoader();          // wine64 for the 64-bit test builds
+bool canRun32BitCode();
+
+std::string stageDir();
+std::string sourceDir();
+// Converts UTF-8 text into another code page with the C library's iconv.
+std::string toCodePage(const std::string& utf8, const char* codePage);

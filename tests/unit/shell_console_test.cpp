@@ -1,0 +1,60 @@
+// Console pieces that every program shares: text encodings against the C
+// library's own converter, column counting for check lines, the processor rule.
+#include "shell/encoding.h"
+#include "shell/shell.h"
+#include <gtest/gtest.h>
+#include <iconv.h>
+#include <string>
+
+namespace {
+std::string iconvTo(const char* codePage, const std::string& utf8) {
+  iconv_t converter = iconv_open(codePage, "UTF-8");
+  std::string out(utf8.size() * 2 + 8, '\0');
+  char* in = const_cast<char*>(utf8.data());
+  size_t inLeft = utf8.size(), outLeft = out.size();
+  char* outPtr = out.data();
+  iconv(converter, &in, &inLeft, &outPtr, &outLeft);
+  iconv_close(converter);
+  out.resize(out.size() - outLeft);
+  return out;
+}
+}  // namespace
+
+TEST(TextEncoding, HungarianLettersMatchTheSystemConverter) {
+  const std::string letters = "áéíóöőúüű ÁÉÍÓÖŐÚÜŰ Memória Kísérlet gyorsítás felszabadítása";
+  EXPECT_EQ(encodeText(letters.c_str(), TextEncoding::Latin2), iconvTo("ISO-8859-2", letters));
+  EXPECT_EQ(encodeText(letters.c_str(), TextEncoding::Cp852), iconvTo("CP852", letters));
+  EXPECT_EQ(encodeText(letters.c_str(), TextEncoding::Utf8), letters);
+}
+
+TEST(TextEncoding, UnmappedCharactersBecomeQuestionMarks) {
+  EXPECT_EQ(encodeText("a\u20acb\u00e7", TextEncoding::Latin2), "a?b?");
+  EXPECT_EQ(encodeText("\a\n plain", TextEncoding::Cp852), "\a\n plain");
+}
+
+TEST(TextEncoding, ColumnsCountCharactersNotBytes) {
+  struct Case {
+    const char* text;
+    int columns;
+  } cases[] = {{"", 0}, {" GL_ARB_MULTITEXTURE", 20}, {" Az OpenGL verziója 4.5", 23}, {"őŐűŰ", 4}};
+  for (const Case& c : cases) EXPECT_EQ(textColumns(c.text), c.columns) << c.text;
+  // The missing-multitexture text fills the field exactly.
+  EXPECT_EQ(textColumns(TextMultitextureMissing), 66);
+}
+
+TEST(ProcessorRule, AnyAmdMarkQualifies) {
+  struct Case {
+    const char* line;
+    bool amd;
+  } cases[] = {
+      {"PROCESSOR_IDENTIFIER=x86 Family 15 Model 4 Stepping 8, AuthenticAMD", true},
+      {"PROCESSOR_IDENTIFIER=AMD Athlon(tm) 64", true},
+      {"athlon xp", true},
+      {"ATHLON", true},
+      {"an amd chip", true},
+      {"PROCESSOR_IDENTIFIER=Intel64 Family 6 Model 158 Stepping 10, GenuineIntel", false},
+      {"Amd", false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(processorNamesAmd(c.line), c.amd) << c.line;
+}
