@@ -1,0 +1,2 @@
+#include "datagen.h"
+bool writeSoundTrack(const std::string&, std::vector<std::string>&) { return true; }
