@@ -6,16 +6,9 @@
 #include "audio/audio.h"
 #include "render/render.h"
 #include "shell/shell.h"
+#include "platform/platform.h"
 
 namespace {
-// The track's container differs between the targets' players (MCI plays the
-// mp3, the Linux player the ogg).
-#if defined(_WIN32)
-const char* const SoundTrack = "zept_hm.mp3";
-#else
-const char* const SoundTrack = "zept_hm.ogg";
-#endif
-
 // Scene models stay hidden until the timeline shows them.
 void loadHidden(const char* path, int slot) {
   loadModel(path, slot);
@@ -118,7 +111,7 @@ void runLoadingPhase() {
 
 void runDemoSequence() {
   runLoadingPhase();
-  playMusic(SoundTrack);
+  playMusic(platformSoundTrack());
   runTimeline();
   shutdownProgram();
 }

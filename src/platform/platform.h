@@ -44,6 +44,9 @@ bool platformCheckProcessor();
 // between the targets). Points to a static buffer.
 const char* platformVersionText(const char* version);
 
+// The sound track's file name: each target's player takes its own container
+// (the Windows media interface the mp3, the Linux player the ogg).
+const char* platformSoundTrack();
 // Music: start the track (file name relative to the audio folder) and stop it.
 void platformPlayMusic(const char* fileName);
 void platformStopMusic();

@@ -157,3 +157,5 @@ void platformOpenPathFixup(char* path) {
   for (char* c = path; *c; ++c)
     if (*c == '\\') *c = '/';
 }
+
+const char* platformSoundTrack() { return "zept_hm.ogg"; }

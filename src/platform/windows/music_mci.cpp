@@ -40,3 +40,5 @@ void platformPlayMusic(const char* fileName) {
   openMusic(fileName, "aaa");
   sendMciPlay("aaa");
 }
+
+const char* platformSoundTrack() { return "zept_hm.mp3"; }

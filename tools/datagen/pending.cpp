@@ -1,2 +1,0 @@
-#include "datagen.h"
-bool writeSoundTrack(const std::string&, std::vector<std::string>&) { return true; }
