@@ -1,0 +1,48 @@
+// The sound track's synthesiser: stereo buses in memory, one render function
+// per instrument (each adds one note into the buses), and the effects and
+// master stage that turn the buses into the final 44.1 kHz stereo signal.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+constexpr int SampleRate = 44100;
+
+struct Mix {
+  size_t frames = 0;
+  std::vector<float> dryL, dryR;     // drums, leads and effects
+  std::vector<float> duckL, duckR;   // bass and pads: pushed down by every kick
+  std::vector<float> reverbSend;     // mono sends
+  std::vector<float> delaySend;
+  std::vector<double> kickTimes;     // seconds; the ducking follows them
+};
+Mix makeMix(double seconds);
+
+// Where a note goes: level, stereo position (-1 left .. 1 right), send levels,
+// and whether it belongs to the ducked bus.
+struct Route {
+  float gain, pan, reverb, delay;
+  bool ducked;
+};
+
+// Instruments. Times in seconds, pitches as MIDI note numbers (69 = A 440 Hz).
+void kick(Mix& mix, double time, float gain);
+void snare(Mix& mix, double time, float gain, uint32_t seed);
+void clap(Mix& mix, double time, float gain, uint32_t seed);
+void hat(Mix& mix, double time, float gain, bool open, uint32_t seed);
+void tom(Mix& mix, double time, float gain, float pitch);
+void crash(Mix& mix, double time, float gain, uint32_t seed);
+void riser(Mix& mix, double time, double length, float gain, uint32_t seed);
+void bass(Mix& mix, double time, double length, int note, float gain);
+void pad(Mix& mix, double time, double length, int note, float gain, float brightness, float pan);
+void lead(Mix& mix, double time, double length, int note, float gain);
+void pluck(Mix& mix, double time, int note, float gain, float pan);
+void bell(Mix& mix, double time, int note, float gain, float pan);
+
+// Effects and master: ducking, ping-pong delay, reverb, a gentle limiter, and
+// normalisation to the given peak; returns interleaved stereo floats.
+std::vector<float> finishMix(Mix& mix, double delaySeconds, float peak);
+
+// Writers of the two compressed files.
+bool encodeOgg(const std::vector<float>& stereo, const char* path, float quality);
+bool encodeMp3(const std::vector<float>& stereo, const char* path, int kbps);
