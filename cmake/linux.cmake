@@ -65,3 +65,17 @@ if(ZEPT_CONTACTSHEET)
   target_link_libraries(zept_contactsheet PRIVATE zept_engine_linux zept_window_glut OpenGL::EGL)
   set_target_properties(zept_contactsheet PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tools")
 endif()
+
+# zept_record: the same engine with a headless platform side (EGL, a virtual
+# clock advancing one frame per composed frame, a frame grabber). Every file of
+# src/platform/record belongs to it, its main included.
+file(GLOB ZEPT_PLATFORM_RECORD CONFIGURE_DEPENDS src/platform/record/*.cpp)
+file(GLOB ZEPT_RECORD_SHARED CONFIGURE_DEPENDS src/platform/linux/shared_*.cpp)
+if(ZEPT_PLATFORM_RECORD)
+  add_executable(zept_record ${ZEPT_PORTABLE} ${ZEPT_PLATFORM_RECORD} ${ZEPT_RECORD_SHARED})
+  target_include_directories(zept_record PRIVATE src)
+  target_compile_options(zept_record PRIVATE ${ZEPT_WARNINGS})
+  target_compile_definitions(zept_record PRIVATE ZEPT_DUAL=0)
+  target_link_libraries(zept_record PRIVATE GLEW::GLEW OpenGL::GL OpenGL::GLU OpenGL::EGL)
+  set_target_properties(zept_record PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${ZEPT_BIN}")
+endif()
