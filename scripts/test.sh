@@ -8,6 +8,12 @@ cd "$root"
 bash scripts/setup.sh
 bash scripts/build.sh
 jobs=$(nproc)
+# One wine prefix for every Windows program test, made before tests run in parallel.
+prefix="$root/build/wineprefix"
+if [ ! -f "$prefix/system.reg" ]; then
+  WINEPREFIX="$prefix" WINEDEBUG=-all /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 || true
+  WINEPREFIX="$prefix" /usr/lib/wine/wineserver -w || true
+fi
 ctest --test-dir build/linux --output-on-failure -j "$jobs"
 
 # Sanitizer build of the engine's unit tests (loaders, tables, arithmetic).
