@@ -36,7 +36,7 @@ bool decodeBitmap(FILE* file, bool synthesiseAlpha, DecodedImage* image) {
   const int32_t height = int32_t(readLe32(header + 22));
   if (width != height || width > MaxBitmapSide) return false;
   if (width <= 0) return false;  // no pixels to show (or a garbage header)
-  if (dataOffset > uint32_t(LONG_MAX) || fseek(file, long(dataOffset), SEEK_SET) != 0) return false;
+  if (uint64_t(dataOffset) > uint64_t(LONG_MAX) || fseek(file, long(dataOffset), SEEK_SET) != 0) return false;
 
   const size_t pixelCount = size_t(width) * size_t(width);
   if (!synthesiseAlpha) {

@@ -30,7 +30,10 @@ bool mapFilePath(const char* mapName, const char* file, char* out, int outSize) 
   return true;
 }
 
-bool seekTo(FILE* file, uint32_t offset) { return offset <= uint32_t(LONG_MAX) && fseek(file, long(offset), SEEK_SET) == 0; }
+// A 32-bit long (Windows) cannot hold offsets past 2 GB: such a file is not read.
+bool seekTo(FILE* file, uint32_t offset) {
+  return uint64_t(offset) <= uint64_t(LONG_MAX) && fseek(file, long(offset), SEEK_SET) == 0;
+}
 
 // Reads the pixels of a side x side map row by row into the cells, mirrored:
 // the j-th pixel of row r goes to column side - j. A short file fills the
