@@ -2,7 +2,6 @@
 // an alpha made from darkness) and TGA, raw or run-length encoded, 24 or 32
 // bits. Header fields are checked before they size a read or an allocation.
 #include "assets/assets.h"
-#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +9,9 @@
 
 namespace {
 constexpr int32_t MaxBitmapSide = 2048;
+// Offsets past 2 GB do not fit the 32-bit long that fseek takes on Windows;
+// both targets refuse them alike.
+constexpr uint32_t MaxFileOffset = 0x7FFFFFFF;
 
 uint32_t readLe32(const uint8_t* bytes) {
   return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
@@ -36,7 +38,7 @@ bool decodeBitmap(FILE* file, bool synthesiseAlpha, DecodedImage* image) {
   const int32_t height = int32_t(readLe32(header + 22));
   if (width != height || width > MaxBitmapSide) return false;
   if (width <= 0) return false;  // no pixels to show (or a garbage header)
-  if (uint64_t(dataOffset) > uint64_t(LONG_MAX) || fseek(file, long(dataOffset), SEEK_SET) != 0) return false;
+  if (dataOffset > MaxFileOffset || fseek(file, long(dataOffset), SEEK_SET) != 0) return false;
 
   const size_t pixelCount = size_t(width) * size_t(width);
   if (!synthesiseAlpha) {

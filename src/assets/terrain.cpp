@@ -3,7 +3,6 @@
 // The drawing passes read the grid; nothing here touches OpenGL.
 #include "assets/assets.h"
 #include "platform/platform.h"
-#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -30,10 +29,9 @@ bool mapFilePath(const char* mapName, const char* file, char* out, int outSize) 
   return true;
 }
 
-// A 32-bit long (Windows) cannot hold offsets past 2 GB: such a file is not read.
-bool seekTo(FILE* file, uint32_t offset) {
-  return uint64_t(offset) <= uint64_t(LONG_MAX) && fseek(file, long(offset), SEEK_SET) == 0;
-}
+// Offsets past 2 GB do not fit the 32-bit long that fseek takes on Windows;
+// both targets leave such a file unread.
+bool seekTo(FILE* file, uint32_t offset) { return offset <= 0x7FFFFFFFu && fseek(file, long(offset), SEEK_SET) == 0; }
 
 // Reads the pixels of a side x side map row by row into the cells, mirrored:
 // the j-th pixel of row r goes to column side - j. A short file fills the

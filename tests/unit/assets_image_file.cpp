@@ -108,7 +108,7 @@ TEST_F(AssetsImageFile, BitmapsOutsideTheRulesAreRefused) {
       {"header cut short", shortHeader, true},
       {"pixels past the end", bitmapBytes(4, 4, countingPixels(15)), false},
       {"data offset past the end", withDataOffset(bitmapBytes(4, 4, countingPixels(16)), 0x7FFFFFF0u), false},
-      {"data offset past 4 GB", withDataOffset(bitmapBytes(4, 4, countingPixels(16)), 0xFFFFFFF0u), false},
+      {"data offset past 2 GB", withDataOffset(bitmapBytes(4, 4, countingPixels(16)), 0x80000000u), true},
   };
   for (const Case& c : cases) {
     EXPECT_FALSE(decode("bad.bmp", c.bytes)) << c.what;
