@@ -95,11 +95,15 @@ void setSlotPositionMirrored(int slot, float a, float b, float c);
 void setSlotRotation(int slot, float a, float b, float c);
 void setSlotVisible(int slot, int flag);
 void releasePool();            // shutdown: frees every triangle record
-// Zeroes every PartBuffers record the store has written since start; all the
+// Zeroes every PartBuffers record of a part the store has built buffers for
+// since start (the renderer's shade buffers only go to such parts); all the
 // others are still zero, so their pages are never touched.
 void clearWrittenPartBuffers();
 
 // ---- Model files ----------------------------------------------------------
+// Reads a file up to the store's limits: at most 255 parts and the free part
+// of the pool; the rest of the file is ignored. Longer paths than 255
+// characters are not opened.
 void loadModel(const char* path, int slot);
 
 // ---- Images and the texture registry ---------------------------------------
@@ -124,6 +128,8 @@ struct DecodedImage {
 bool decodeImageFile(const char* path, DecodedImage* image);
 void releaseDecodedImage(DecodedImage* image);
 void loadImageTexture(const char* path, uint32_t id);
+// 0 (no texture) for names of two characters or fewer, for paths the table
+// cannot hold, and for new names once the last id (1023) is handed out.
 uint32_t textureId(const char* name);
 void setPartTexture(int slot, int part, const char* name);
 
