@@ -1,0 +1,11 @@
+// Pieces of the Linux platform side that more than one program links: the
+// four programs' GLUT builds and the headless recorder. Each takes as an
+// argument what differs between them instead of reading the build.
+#pragma once
+
+// The word in brackets of the engine line: the dual build has its own tag.
+const char* linuxBuildTag(bool dual);
+
+// The dual build's per-frame child: waits for the child of the previous frame,
+// then runs `work` in a vfork child that shares our memory and OpenGL context.
+void linuxRunFrameChild(void (*work)());
