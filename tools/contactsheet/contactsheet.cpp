@@ -128,7 +128,8 @@ int main(int argc, char** argv) {
   }
   const std::string root = argv[1];
   const int TileW = 320, TileH = 240, SceneW = 480, SceneH = 360, PicW = 240, PicH = 180;
-  if (!openContext(SceneW, SceneH)) {
+  const int StillW = 640, StillH = 480;
+  if (!openContext(StillW, StillH)) {
     fprintf(stderr, "zept_contactsheet: no EGL context\n");
     return 1;
   }
@@ -160,8 +161,9 @@ int main(int argc, char** argv) {
   std::sort(pictures.begin(), pictures.end());
 
   const int SheetW = 1920;
+  int stillRows = 3;
   int sceneRows = 2, modelRows = int((std::size(modelFiles) + 5) / 6), picRows = int((pictures.size() + 7) / 8);
-  Sheet sheet{SheetW, sceneRows * (SceneH + 20) + modelRows * (TileH + 20) + picRows * (PicH + 20), {}};
+  Sheet sheet{SheetW, stillRows * (StillH + 20) + sceneRows * (SceneH + 20) + modelRows * (TileH + 20) + picRows * (PicH + 20), {}};
   sheet.rgb.assign(size_t(sheet.width) * sheet.height * 3, 20);
 
   // ---- Scenes, framed as the script frames them -------------------------------------------
@@ -279,13 +281,13 @@ int main(int argc, char** argv) {
     drawScene(s, SceneW, SceneH);
     std::vector<float> px = readBack(SceneW, SceneH);
     composeLikeDemo(px, SceneW, SceneH, true);
-    int x = int(i % 4) * SceneW, y = int(i / 4) * (SceneH + 20);
+    int x = int(i % 4) * SceneW, y = stillRows * (StillH + 20) + int(i / 4) * (SceneH + 20);
     paste(sheet, px, SceneW, SceneH, x, y + 16);
     label(sheet, x + 4, y + 2, previews[i].title);
   }
 
   // ---- Every model, turned three quarters --------------------------------------------------
-  int top = sceneRows * (SceneH + 20);
+  int top = stillRows * (StillH + 20) + sceneRows * (SceneH + 20);
   for (size_t i = 0; i < std::size(modelFiles); i++) {
     const SheetModel& m = models[modelFiles[i]];
     TileStyle style = std::strncmp(modelFiles[i], "egbolt", 6) == 0 ? TileStyle::SkyInside
@@ -313,6 +315,15 @@ int main(int argc, char** argv) {
     label(sheet, x + 4, y + 2,
           pictures[i].substr(pictures[i].rfind('/') + 1) + " " + std::to_string(img.width) + "x" +
               std::to_string(img.height) + (img.components == 4 ? " A" : ""));
+  }
+
+  // ---- Whole frames from the engine itself, at the top of the sheet ----------------------
+  std::vector<EngineStill> stills;
+  if (!renderEngineStills(root, StillW, StillH, stills)) fprintf(stderr, "zept_contactsheet: no engine stills\n");
+  for (size_t i = 0; i < stills.size(); i++) {
+    int x = int(i % 3) * StillW, y = int(i / 3) * (StillH + 20);
+    paste(sheet, stills[i].rgba, StillW, StillH, x, y + 16);
+    label(sheet, x + 4, y + 2, stills[i].title);
   }
 
   FILE* out = fopen(argv[2], "wb");

@@ -83,3 +83,13 @@ std::vector<float> readBack(int width, int height);
 // The frame's composition: the picture added onto itself three times plus the
 // glow of its blurred red channel.
 void composeLikeDemo(std::vector<float>& rgb, int width, int height, bool glow);
+
+// ---- Stills from the program's own engine ------------------------------------------------
+struct EngineStill {
+  std::string title;
+  std::vector<float> rgba;   // width x height, top row first
+};
+// Loads the world and scene models with the engine's loaders (the tree must
+// be a folder named DATA; a "bin" folder beside it becomes the working
+// directory) and renders whole frames of a few scenes at width x height.
+bool renderEngineStills(const std::string& dataRoot, int width, int height, std::vector<EngineStill>& stills);

@@ -96,7 +96,8 @@ void addGlow(Image& img, float cx, float cy, float radius, Rgba colour) {
 }
 
 void blur(Image& img, int radius, int passes, bool wrap) {
-  std::vector<Rgba> line;
+  // Box blur as a running sum along rows, then along columns: constant work
+  // per pixel whatever the radius.
   auto index = [&](int i, int n) {
     if (wrap) {
       i %= n;
@@ -104,37 +105,26 @@ void blur(Image& img, int radius, int passes, bool wrap) {
     }
     return std::clamp(i, 0, n - 1);
   };
-  float norm = 1.0f / float(2 * radius + 1);
+  const float norm = 1.0f / float(2 * radius + 1);
+  std::vector<Rgba> line;
+  auto blurLine = [&](int n, const std::function<Rgba&(int)>& at) {
+    line.resize(n);
+    for (int i = 0; i < n; i++) line[i] = at(i);
+    Rgba sum{0, 0, 0, 0};
+    for (int k = -radius; k <= radius; k++) {
+      const Rgba& c = line[index(k, n)];
+      sum = {sum.r + c.r, sum.g + c.g, sum.b + c.b, sum.a + c.a};
+    }
+    for (int i = 0; i < n; i++) {
+      at(i) = {sum.r * norm, sum.g * norm, sum.b * norm, sum.a * norm};
+      const Rgba& in = line[index(i + radius + 1, n)];
+      const Rgba& out = line[index(i - radius, n)];
+      sum = {sum.r + in.r - out.r, sum.g + in.g - out.g, sum.b + in.b - out.b, sum.a + in.a - out.a};
+    }
+  };
   for (int pass = 0; pass < passes; pass++) {
-    for (int y = 0; y < img.height; y++) {
-      line.assign(img.px.begin() + size_t(y) * img.width, img.px.begin() + size_t(y + 1) * img.width);
-      for (int x = 0; x < img.width; x++) {
-        Rgba s{0, 0, 0, 0};
-        for (int k = -radius; k <= radius; k++) {
-          const Rgba& c = line[index(x + k, img.width)];
-          s.r += c.r;
-          s.g += c.g;
-          s.b += c.b;
-          s.a += c.a;
-        }
-        pixel(img, x, y) = {s.r * norm, s.g * norm, s.b * norm, s.a * norm};
-      }
-    }
-    for (int x = 0; x < img.width; x++) {
-      line.resize(img.height);
-      for (int y = 0; y < img.height; y++) line[y] = pixel(img, x, y);
-      for (int y = 0; y < img.height; y++) {
-        Rgba s{0, 0, 0, 0};
-        for (int k = -radius; k <= radius; k++) {
-          const Rgba& c = line[index(y + k, img.height)];
-          s.r += c.r;
-          s.g += c.g;
-          s.b += c.b;
-          s.a += c.a;
-        }
-        pixel(img, x, y) = {s.r * norm, s.g * norm, s.b * norm, s.a * norm};
-      }
-    }
+    for (int y = 0; y < img.height; y++) blurLine(img.width, [&](int x) -> Rgba& { return pixel(img, x, y); });
+    for (int x = 0; x < img.width; x++) blurLine(img.height, [&](int y) -> Rgba& { return pixel(img, x, y); });
   }
 }
 

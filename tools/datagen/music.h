@@ -34,7 +34,8 @@ void tom(Mix& mix, double time, float gain, float pitch);
 void crash(Mix& mix, double time, float gain, uint32_t seed);
 void riser(Mix& mix, double time, double length, float gain, uint32_t seed);
 void bass(Mix& mix, double time, double length, int note, float gain);
-void pad(Mix& mix, double time, double length, int note, float gain, float brightness, float pan);
+// A sustained chord of `count` notes spread across the stereo field.
+void pad(Mix& mix, double time, double length, const int* notes, int count, float gain, float brightness);
 void lead(Mix& mix, double time, double length, int note, float gain);
 void pluck(Mix& mix, double time, int note, float gain, float pan);
 void bell(Mix& mix, double time, int note, float gain, float pan);

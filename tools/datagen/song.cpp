@@ -7,6 +7,7 @@
 #include "music.h"
 #include "datagen.h"
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <thread>
 
@@ -63,7 +64,7 @@ const Note FireTune[] = {
 uint32_t seedOf(int bar, int step, int voice) { return hash3i(bar, step, voice, 0x5eed); }
 
 void padChord(Mix& m, int bar, double bars, const Chord& c, float gain, float brightness) {
-  for (int k = 0; k < 4; k++) pad(m, at(bar), bars * Bar - 0.05, c.notes[k], gain, brightness, -0.6f + 0.4f * k);
+  pad(m, at(bar), bars * Bar - 0.05, c.notes, 4, gain, brightness);
 }
 
 // Eighth-note bass with octave jumps, a line that moves under the chord.
@@ -229,10 +230,17 @@ void compose(Mix& m) {
 bool writeSoundTrack(const std::string& root, std::vector<std::string>& log) {
   auto clockStart = std::chrono::steady_clock::now();
   auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - clockStart).count(); };
+  // Processor time of this thread, beside the wall clock: the machine is shared.
+  auto cpu = [] {
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + ts.tv_nsec * 1e-9;
+  };
+  double cpuStart = cpu();
   const double seconds = EndBar * Bar + 1.5;
   Mix mix = makeMix(seconds);
   compose(mix);
-  double composed = elapsed();
+  double composed = elapsed(), composedCpu = cpu() - cpuStart;
   // Encoders add a little overshoot of their own; leave room below -1 dBFS.
   std::vector<float> stereo = finishMix(mix, Sixteenth * 3, 0.83f);
   // Fade the tail, so the track ends in silence.
@@ -242,7 +250,7 @@ bool writeSoundTrack(const std::string& root, std::vector<std::string>& log) {
     stereo[i * 2] *= k * k;
     stereo[i * 2 + 1] *= k * k;
   }
-  double synthesis = elapsed();
+  double synthesis = elapsed(), synthesisCpu = cpu() - cpuStart;
   const std::string ogg = root + "/aud/zept_hm.ogg", mp3 = root + "/aud/zept_hm.mp3";
   bool mp3Ok = false;
   double mp3Done = 0;
@@ -258,8 +266,10 @@ bool writeSoundTrack(const std::string& root, std::vector<std::string>& log) {
   snprintf(line, sizeof line, "zept_hm: %.1f s, 44100 Hz stereo, %d bars at %.0f bpm; ogg %s, mp3 %s", seconds,
            EndBar, Bpm, oggOk ? "ok" : "FAILED", mp3Ok ? "ok" : "FAILED");
   log.push_back(line);
-  snprintf(line, sizeof line, "notes %.2f s, effects %.2f s; vorbis done at %.2f s, lame done at %.2f s", composed,
-           synthesis - composed, oggDone, mp3Done);
+  snprintf(line, sizeof line,
+           "wall clock: notes %.2f s, effects %.2f s, vorbis done at %.2f s, lame done at %.2f s; processor: notes "
+           "%.2f s, effects %.2f s",
+           composed, synthesis - composed, oggDone, mp3Done, composedCpu, synthesisCpu - composedCpu);
   log.push_back(line);
   return oggOk && mp3Ok;
 }

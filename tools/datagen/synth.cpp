@@ -140,6 +140,19 @@ struct Envelope {
   }
 };
 
+// Sine of a phase in turns (0..1) from a table: the bells need two per sample.
+float tableSin(double turns) {
+  static const std::vector<float> table = [] {
+    std::vector<float> t(4097);
+    for (int i = 0; i <= 4096; i++) t[i] = float(std::sin(2 * M_PI * i / 4096.0));
+    return t;
+  }();
+  double x = (turns - std::floor(turns)) * 4096.0;
+  int i = int(x);
+  float f = float(x - i);
+  return table[i] + (table[i + 1] - table[i]) * f;
+}
+
 size_t frameAt(double t) { return size_t(std::max(0.0, t) * SampleRate + 0.5); }
 
 }  // namespace
@@ -291,31 +304,46 @@ void bass(Mix& mix, double time, double length, int note, float gain) {
   }
 }
 
-void pad(Mix& mix, double time, double length, int note, float gain, float brightness, float pan) {
+void pad(Mix& mix, double time, double length, const int* notes, int count, float gain, float brightness) {
   const double release = 1.2;
   size_t start = frameAt(time), n = size_t((length + release) * SampleRate);
-  // Three saws, a few cents apart, spread across the stereo field.
-  Saw saws[3];
+  // Three saws per note, a few cents apart; the notes are spread from left to
+  // right and each note's outer saws lean to opposite sides. Both sides are
+  // filtered once for the whole chord (the filter is linear).
+  std::vector<Saw> saws(size_t(count) * 3);
+  std::vector<float> toLeft(saws.size()), toRight(saws.size());
   const double cents[3] = {-9, 0, 8};
-  for (int k = 0; k < 3; k++) {
-    saws[k].step = midiHz(note + cents[k] / 100.0) / SampleRate;
-    saws[k].phase = 0.31 * k;
+  for (int k = 0; k < count; k++) {
+    float pan = count > 1 ? -0.6f + 1.2f * k / (count - 1) : 0.0f;
+    for (int j = 0; j < 3; j++) {
+      Saw& saw = saws[size_t(k) * 3 + j];
+      saw.step = midiHz(notes[k] + cents[j] / 100.0) / SampleRate;
+      saw.phase = 0.31 * j + 0.17 * k;
+      float p = std::clamp(pan + (j - 1) * 0.5f, -1.0f, 1.0f);
+      toLeft[size_t(k) * 3 + j] = std::sqrt(0.5f * (1.0f - p));
+      toRight[size_t(k) * 3 + j] = std::sqrt(0.5f * (1.0f + p));
+    }
   }
   Svf fl, fr;
-  Out left = resolve({gain, std::clamp(pan - 0.5f, -1.0f, 1.0f), 0.35f, 0, true});
-  Out right = resolve({gain, std::clamp(pan + 0.5f, -1.0f, 1.0f), 0.35f, 0, true});
   Envelope env(length, 0.35, 0.8, 0.8, release);
-  for (size_t i = 0; i < n; i++) {
+  for (size_t i = 0; i < n && start + i < mix.frames; i++) {
     if (i % 32 == 0) {
       double t = double(i) / SampleRate;
       float cutoff = float((600.0 + 2200.0 * brightness) * (1.0 + 0.25 * std::sin(2 * M_PI * 0.23 * (time + t))));
       fl.set(cutoff, 0.2f);
       fr.set(cutoff * 1.07f, 0.2f);
     }
-    float a = saws[0].next(), b = saws[1].next(), c = saws[2].next();
-    float e = env.next() * 0.3f;
-    put(mix, start + i, fl.low(a + b * 0.5f) * e, left);
-    put(mix, start + i, fr.low(c + b * 0.5f) * e, right);
+    float inL = 0, inR = 0;
+    for (size_t j = 0; j < saws.size(); j++) {
+      float v = saws[j].next();
+      inL += v * toLeft[j];
+      inR += v * toRight[j];
+    }
+    float e = env.next() * 0.3f * gain;
+    float l = fl.low(inL) * e, r = fr.low(inR) * e;
+    mix.duckL[start + i] += l;
+    mix.duckR[start + i] += r;
+    mix.reverbSend[start + i] += (l + r) * 0.35f;
   }
 }
 
@@ -373,7 +401,7 @@ void bell(Mix& mix, double time, int note, float gain, float pan) {
     carrier += hz / SampleRate;
     if (modulator >= 1.0) modulator -= 1.0;
     if (carrier >= 1.0) carrier -= 1.0;
-    float x = float(std::sin(2 * M_PI * carrier + index.next() * std::sin(2 * M_PI * modulator)));
+    float x = tableSin(carrier + index.next() * tableSin(modulator) / (2 * M_PI));
     float e = env.next() * (i < attack ? float(i) / attack : 1.0f);
     put(mix, start + i, x * e * 0.35f, o);
   }

@@ -74,7 +74,7 @@ Image groundTexture() {
   return paintTexture(256, 256, [](float u, float v) {
     float blotch = tileNoise(u, v, 3, 3, 321, 3);
     float grain = tileNoise(u, v, 24, 24, 322, 2);
-    float k = 0.62f + blotch * 0.08f + grain * 0.05f;
+    float k = 0.46f + blotch * 0.07f + grain * 0.04f;
     return Rgba{k * 1.02f, k, k * 0.94f, 1};
   });
 }

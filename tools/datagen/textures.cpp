@@ -296,7 +296,8 @@ Image blades(int w, int h, int count, float thickness, uint32_t seed) {
     float lean = nextRange(rng, -0.12f, 0.12f) * h;
     float width = thickness * nextRange(rng, 0.8f, 1.3f);
     float shade = nextRange(rng, 0.75f, 1.0f);
-    Rgba tip{0.80f * shade, 0.82f * shade, 0.55f * shade, 1}, root{0.45f * shade, 0.52f * shade, 0.38f * shade, 1};
+    // Lighter than the ground under them, so the tufts read against it.
+    Rgba tip{0.98f * shade, 0.98f * shade, 0.62f * shade, 1}, root{0.62f * shade, 0.72f * shade, 0.5f * shade, 1};
     const int steps = 24;
     for (int s = 0; s < steps; s++) {
       float t0 = float(s) / steps, t1 = float(s + 1) / steps;
