@@ -29,7 +29,7 @@ float bodyDistance(Vec3 p) {
     Vec3 shoulder{0.19f * s, 1.47f, -0.01f}, elbow{0.30f * s, 1.78f, 0.02f}, wrist{0.175f * s, 2.07f, 0.03f};
     float upper = sdRoundCone(p, shoulder, elbow, 0.058f, 0.046f);
     float fore = sdRoundCone(p, elbow, wrist, 0.046f, 0.034f);
-    float hand = sdEllipsoid(p, {0.158f * s, 2.12f, 0.03f}, {0.034f, 0.052f, 0.038f});
+    float hand = sdEllipsoid(p, {0.158f * s, 2.14f, 0.03f}, {0.034f, 0.052f, 0.038f});
     float arm = smoothUnion(smoothUnion(upper, fore, 0.02f), hand, 0.02f);
     d = smoothUnion(d, arm, 0.04f);
   }
@@ -38,28 +38,28 @@ float bodyDistance(Vec3 p) {
 
 float headDistance(Vec3 p) {
   // The neck starts inside the shoulders so the two meshes meet without a gap.
-  float neck = sdCapsule(p, {0, 1.47f, 0}, {0, 1.69f, 0.015f}, 0.05f);
-  float head = sdEllipsoid(p, {0, 1.80f, 0.015f}, {0.098f, 0.128f, 0.113f});
+  float neck = sdCapsule(p, {0, 1.47f, 0}, {0, 1.68f, 0.015f}, 0.058f);
+  float head = sdEllipsoid(p, {0, 1.80f, 0.015f}, {0.106f, 0.136f, 0.12f});
   float d = smoothUnion(neck, head, 0.03f);
-  float chin = sdEllipsoid(p, {0, 1.725f, 0.075f}, {0.045f, 0.035f, 0.04f});
+  float chin = sdEllipsoid(p, {0, 1.72f, 0.08f}, {0.047f, 0.036f, 0.042f});
   d = smoothUnion(d, chin, 0.02f);
-  float brow = sdEllipsoid(p, {0, 1.838f, 0.088f}, {0.082f, 0.02f, 0.04f});
+  float brow = sdEllipsoid(p, {0, 1.838f, 0.095f}, {0.086f, 0.02f, 0.04f});
   d = smoothUnion(d, brow, 0.02f);
-  float nose = sdCapsule(p, {0, 1.818f, 0.112f}, {0, 1.774f, 0.138f}, 0.016f);
+  float nose = sdCapsule(p, {0, 1.818f, 0.12f}, {0, 1.774f, 0.145f}, 0.017f);
   d = smoothUnion(d, nose, 0.014f);
   for (int side = -1; side <= 1; side += 2) {
-    float socket = sdSphere(p, {0.038f * side, 1.812f, 0.118f}, 0.022f);
+    float socket = sdSphere(p, {0.04f * side, 1.812f, 0.125f}, 0.023f);
     d = smoothSubtract(d, socket, 0.01f);
-    float ear = sdEllipsoid(p, {0.097f * side, 1.80f, 0.0f}, {0.016f, 0.032f, 0.022f});
+    float ear = sdEllipsoid(p, {0.105f * side, 1.80f, 0.0f}, {0.016f, 0.032f, 0.022f});
     d = smoothUnion(d, ear, 0.01f);
   }
-  float mouth = sdCapsule(p, {-0.024f, 1.748f, 0.116f}, {0.024f, 1.748f, 0.116f}, 0.006f);
+  float mouth = sdCapsule(p, {-0.025f, 1.745f, 0.124f}, {0.025f, 1.745f, 0.124f}, 0.006f);
   d = smoothSubtract(d, mouth, 0.006f);
   // Hair drawn back into a bun: a cap over the skull whose hairline rises
   // towards the forehead, leaving the face free.
-  float cap = sdEllipsoid(p, {0, 1.822f, -0.008f}, {0.106f, 0.122f, 0.118f});
+  float cap = sdEllipsoid(p, {0, 1.822f, -0.008f}, {0.114f, 0.13f, 0.125f});
   cap = std::max(cap, p.z - (0.02f + (p.y - 1.80f) * 1.2f));
-  float bun = sdSphere(p, {0, 1.85f, -0.118f}, 0.048f);
+  float bun = sdSphere(p, {0, 1.85f, -0.126f}, 0.05f);
   d = smoothUnion(d, smoothUnion(cap, bun, 0.02f), 0.006f);
   return d;
 }
@@ -83,7 +83,7 @@ Model buildStatue() {
 
   Part head;
   head.material = {"marvany.tga"};
-  addSdfSurface(head, headDistance, {-0.14f, 1.44f, -0.13f}, {0.14f, 1.95f, 0.18f}, 0.0125f, cylinderUv);
+  addSdfSurface(head, headDistance, {-0.15f, 1.44f, -0.19f}, {0.15f, 1.96f, 0.19f}, 0.0125f, cylinderUv);
   fixSeams(head, 0);
 
   // The ring held aloft, in the figure's frontal plane, clear of the head.
@@ -91,7 +91,7 @@ Model buildStatue() {
   ring.material = {"arany.tga"};
   addTorus(ring, 0.158f, 0.021f, 40, 8, 4.0f, 1.0f);
   rotatePartX(ring, 0, 90.0f);
-  translatePart(ring, 0, {0, 2.12f, 0.03f});
+  translatePart(ring, 0, {0, 2.15f, 0.03f});
 
   // Plinth: two textures (stone and a detail layer), so it is drawn unshaded.
   Part plinth;
@@ -105,7 +105,7 @@ Model buildStatue() {
   Part eyes;
   eyes.material = {"alphablendingl", "szemfeny.tga"};
   for (int side = -1; side <= 1; side += 2) {
-    Vec3 c{0.038f * side, 1.812f, 0.106f};
+    Vec3 c{0.04f * side, 1.812f, 0.113f};
     const int n = 10;
     for (int i = 0; i < n; i++) {
       float a0 = 2 * Pi * i / n, a1 = 2 * Pi * (i + 1) / n;
