@@ -120,6 +120,16 @@ bool renderEngineStills(const std::string& dataRoot, int width, int height, std:
 
   hideScene();
   ringGroup(false);
+  look(260, 2, -262, 264, 2, -280);
+  stills.push_back({"ENGINE: SCENE 3 SHOT 1", shoot(width, height, 6, 25)});
+
+  hideScene();
+  ringGroup(false);
+  look(264, 0.18f, -256, 264, 0.5f, -256);
+  stills.push_back({"ENGINE: SCENE 3 SHOT 13", shoot(width, height, 6, 25)});
+
+  hideScene();
+  ringGroup(false);
   look(256.8f, 0.18f, -262.8f, 256, 0.5f, -256);
   stills.push_back({"ENGINE: SCENE 3 SHOT 11 LOW", shoot(width, height, 6, 25)});
 

@@ -151,11 +151,14 @@ Model buildGrass(bool nearVariant) {
   // Cards along the cell's edges, so neighbouring tufts join up.
   Part edges;
   edges.material = {blades};
+  // Jittered in place and angle: cards in a straight row would show the
+  // cell grid to a camera looking along it.
   for (int i = 0; i < 8; i++) {
-    float t = -1.5f + (i % 4);
-    Vec3 base = i < 4 ? Vec3{t, -0.01f, -1.95f} : Vec3{-1.95f, -0.01f, t};
+    float t = -1.5f + (i % 4) + nextRange(rng, -0.3f, 0.3f), across = -1.95f + nextRange(rng, -0.15f, 0.3f);
+    Vec3 base = i < 4 ? Vec3{t, -0.01f, across} : Vec3{across, -0.01f, t};
     float u0 = float(i % 4) * 0.25f;
-    addCard(edges, base, 1.1f, nextRange(rng, 0.08f, 0.11f), i < 4 ? 0.0f : 90.0f, u0, u0 + 0.25f, false);
+    float facing = (i < 4 ? 0.0f : 90.0f) + nextRange(rng, -30.0f, 30.0f);
+    addCard(edges, base, 1.0f, nextRange(rng, 0.08f, 0.11f), facing, u0, u0 + 0.25f, false);
   }
   // Accessories of the whole model, which the tuft pass does not draw.
   Part flowers;

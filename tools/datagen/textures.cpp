@@ -267,10 +267,10 @@ Image lichenStone() {
     float lichen = smoothstepf(0.25f, 0.45f, tileNoise(u, v, 5, 5, 142, 4));
     float f1, f2;
     cellular2(u * 5, v * 5, 143, 5, 5, f1, f2);
-    float crack = 1 - (1 - smoothstepf(0.0f, 0.05f, f2 - f1)) * 0.45f;
+    float crack = 1 - (1 - smoothstepf(0.0f, 0.04f, f2 - f1)) * 0.22f;
     float k = (0.86f + n * 0.14f) * crack;
-    Rgba rock{0.38f * k, 0.37f * k, 0.355f * k, 1};
-    return mixc(rock, {0.37f * k, 0.38f * k, 0.16f * k, 1}, lichen * 0.75f);
+    Rgba rock{0.31f * k, 0.30f * k, 0.29f * k, 1};
+    return mixc(rock, {0.30f * k, 0.31f * k, 0.13f * k, 1}, lichen * 0.75f);
   });
 }
 
