@@ -129,7 +129,6 @@ void updateLight(const SheetTerrain& t, int r, int c) {
 
 void drawGrass(const SheetScene& s) {
   const SheetTerrain& t = *s.terrain;
-  const SheetPart* parts[2] = {nullptr, nullptr};
   const SheetCamera& cam = s.camera;
   float px = float(cam.position[0]), pz = float(cam.position[2]);
   float p = cam.pitch / 180 * DemoPi, y = cam.yaw / 180 * DemoPi;
@@ -141,7 +140,6 @@ void drawGrass(const SheetScene& s) {
   if (t.side + 1 < c1) c1 = t.side - 1;
   const SheetModel& geometry = *s.grassFar;
   int last = int(geometry.parts.size()) - 2;   // parts 1 .. count - 2
-  (void)parts;
   glDisable(GL_CULL_FACE);
   glEnable(GL_DEPTH_TEST);
   glDisable(GL_BLEND);

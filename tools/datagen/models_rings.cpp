@@ -105,7 +105,6 @@ Model buildFloatingRing(int index) {
   glow.material = {"alphablending", "izzas.tga"};
   float inner = r - tube - 0.1f, outer = r - tube * 0.6f;
   for (int side = 0; side < 2; side++) {
-    size_t from = glow.tris.size();
     addSurface(
         glow, 48, 1,
         [&](float s, float t) {
@@ -113,7 +112,6 @@ Model buildFloatingRing(int index) {
           return Vec3{rad * std::sin(a), y, rad * std::cos(a)};
         },
         8.0f, 1.0f, side == 1);
-    (void)from;
   }
   m.parts = {ring, glow};
   return m;

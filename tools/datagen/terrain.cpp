@@ -104,7 +104,7 @@ bool writeTerrain(const std::string& root, std::vector<std::string>& log) {
       pixel(height, x, N - 1 - r) = {e, e, e, 1};
       pixel(colour, x, N - 1 - r) = {s.red / 255.0f, s.green / 255.0f, s.blue / 255.0f, 1};
       if (s.green > s.red + s.blue) meadow++;
-      if (s.elevation == WaterLevel) water++;
+      if (s.elevation == WaterLevel && s.blue > s.green && s.blue > s.red) water++;
       lowest = std::min(lowest, s.elevation);
       highest = std::max(highest, s.elevation);
     }
