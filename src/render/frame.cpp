@@ -91,7 +91,8 @@ void drawModels() {
                         : distance3(eyeX, eyeY, eyeZ, s.position[0], s.position[1], s.position[2]);
     if (!(d < DrawDistance)) continue;
     ModelDrawState.detailOutline = 0;
-    for (int part = 1; part <= s.partCount; ++part) {
+    // Parts beyond the part table cannot exist; the store keeps to it too.
+    for (int part = 1; part <= s.partCount && part < PartsPerSlot; ++part) {
       writePartDrawState(slot, part);
       glPushMatrix();
       glTranslatef(s.position[0], s.position[1], s.position[2]);
