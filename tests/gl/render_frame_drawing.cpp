@@ -23,8 +23,22 @@ class FrameDrawing : public RenderScene {
     s.partCount = 1;
     s.noCelShading = 1;
     ModelStore.parts[SceneSlot][1] = MeshPart{0.0f, WhiteTextureId, 0, 0, 1};
+    // Only this scene is drawn: whatever earlier tests left visible (sky
+    // domes, loading overlays) is hidden until the test ends.
+    for (int slot = 0; slot < SlotCount; ++slot) {
+      if (slot == SceneSlot || ModelStore.slots[slot].visible == 0) continue;
+      hiddenSlots.push_back(slot);
+      ModelStore.slots[slot].visible = 0;
+    }
+    for (int id = 0; id < OverlayCount; ++id) {
+      if (OverlayTable[id].visible == 0) continue;
+      hiddenOverlays.push_back(id);
+      OverlayTable[id].visible = 0;
+    }
   }
   void TearDown() override {
+    for (int slot : hiddenSlots) ModelStore.slots[slot].visible = 1;
+    for (int id : hiddenOverlays) OverlayTable[id].visible = 1;
     for (GLuint t : made) glDeleteTextures(1, &t);
     for (auto it = savedNames.rbegin(); it != savedNames.rend(); ++it) TextureNames[it->first] = it->second;
     RenderScene::TearDown();
@@ -40,6 +54,7 @@ class FrameDrawing : public RenderScene {
   }
   std::vector<GLuint> made;
   std::vector<std::pair<uint32_t, uint32_t>> savedNames;
+  std::vector<int> hiddenSlots, hiddenOverlays;
 };
 
 struct Capture {
