@@ -1,0 +1,180 @@
+// The recorder's command line: `zept_record [options] OUTPUT`. Every value is
+// checked whole (no trailing letters, no negative times), so a typo ends the
+// run with a message before anything is drawn.
+#include "platform/record/record.h"
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+RecordSettings Recording;
+
+const char* const RecordUsage =
+    "Usage: zept_record [options] OUTPUT\n"
+    "Plays the whole demo headless on a virtual clock and records it.\n"
+    "OUTPUT ending in .mp4 receives an H.264/AAC video (through ffmpeg); any other\n"
+    "OUTPUT is a folder that receives PNG stills (every frame, or the --still ones).\n"
+    "\n"
+    "  --fps N          frames per virtual second (default 60)\n"
+    "  --size WxH       picture size in pixels (default 1024x768)\n"
+    "  --from S         first moment to record, in virtual seconds since start (default 0)\n"
+    "  --to S           stop after this moment (default: the demo's own end)\n"
+    "  --still S        save the frame at moment S as a PNG named by its time; repeatable\n"
+    "  --seed N         random seed for the particles (default 1)\n"
+    "  --dual           compose frames as zept_dual does (shade work in a child process)\n"
+    "  --frame-log FILE write each frame's virtual time and wall-clock cost to FILE\n"
+    "  --help           this text\n"
+    "\n"
+    "Run it from the folder of the programs, beside ../DATA; the program's own\n"
+    "console text goes to stdout, the progress line to stderr.\n";
+
+namespace {
+bool parseWhole(const char* text, long long low, long long high, long long& value) {
+  if (!*text) return false;
+  errno = 0;
+  char* end = nullptr;
+  const long long v = strtoll(text, &end, 10);
+  if (errno != 0 || *end != '\0' || v < low || v > high) return false;
+  value = v;
+  return true;
+}
+
+bool parseSeconds(const char* text, double& value) {
+  if (!*text) return false;
+  errno = 0;
+  char* end = nullptr;
+  const double v = strtod(text, &end);
+  if (errno != 0 || *end != '\0' || !std::isfinite(v) || v < 0) return false;
+  value = v;
+  return true;
+}
+
+bool parseSize(const char* text, int& width, int& height) {
+  const char* x = strchr(text, 'x');
+  if (!x) return false;
+  std::string w(text, size_t(x - text));
+  long long wv, hv;
+  // Mesa's pbuffers go up to 16384; below 16 pixels there is no picture to speak of.
+  if (!parseWhole(w.c_str(), 16, 16384, wv) || !parseWhole(x + 1, 16, 16384, hv)) return false;
+  width = int(wv);
+  height = int(hv);
+  return true;
+}
+
+bool endsWith(const std::string& text, const char* suffix) {
+  const size_t n = strlen(suffix);
+  return text.size() >= n && text.compare(text.size() - n, n, suffix) == 0;
+}
+
+std::string absolutePath(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return path;
+  char here[4096];
+  if (!getcwd(here, sizeof here)) return path;
+  return std::string(here) + "/" + path;
+}
+}  // namespace
+
+int parseRecordOptions(int argc, char** argv, RecordSettings& s, std::string& error) {
+  std::vector<std::string> outputs;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") return 1;
+    if (arg == "--dual") {
+      s.dual = true;
+      continue;
+    }
+    if (arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
+      if (arg.size() > 1 && arg[0] == '-') {
+        error = "unknown option " + arg;
+        return -1;
+      }
+      outputs.push_back(arg);
+      continue;
+    }
+    // "--name value" or "--name=value".
+    std::string name = arg, value;
+    const size_t eq = arg.find('=');
+    if (eq != std::string::npos) {
+      name = arg.substr(0, eq);
+      value = arg.substr(eq + 1);
+    } else if (name == "--fps" || name == "--size" || name == "--from" || name == "--to" || name == "--still" ||
+               name == "--seed" || name == "--frame-log") {
+      if (i + 1 >= argc) {
+        error = name + " needs a value";
+        return -1;
+      }
+      value = argv[++i];
+    }
+    const char* v = value.c_str();
+    long long whole;
+    double seconds;
+    if (name == "--fps") {
+      if (!parseWhole(v, 1, 1000, whole)) {
+        error = "--fps takes a whole number of frames per second from 1 to 1000, not '" + value + "'";
+        return -1;
+      }
+      s.fps = int(whole);
+    } else if (name == "--size") {
+      if (!parseSize(v, s.width, s.height)) {
+        error = "--size takes WIDTHxHEIGHT in pixels (16 to 16384 each), not '" + value + "'";
+        return -1;
+      }
+    } else if (name == "--from" || name == "--to" || name == "--still") {
+      if (!parseSeconds(v, seconds)) {
+        error = name + " takes a time in seconds (0 or more), not '" + value + "'";
+        return -1;
+      }
+      if (name == "--from") s.from = seconds;
+      else if (name == "--to") s.to = seconds;
+      else s.stills.push_back(seconds);
+    } else if (name == "--seed") {
+      if (!parseWhole(v, 0, 4294967295LL, whole)) {
+        error = "--seed takes a whole number from 0 to 4294967295, not '" + value + "'";
+        return -1;
+      }
+      s.seed = unsigned(whole);
+    } else if (name == "--frame-log") {
+      if (value.empty()) {
+        error = "--frame-log needs a file name";
+        return -1;
+      }
+      s.frameLog = absolutePath(value);
+    } else {
+      error = "unknown option " + arg;
+      return -1;
+    }
+  }
+
+  if (outputs.size() != 1) {
+    error = outputs.empty() ? "no OUTPUT given (a .mp4 file or a folder for PNG stills)"
+                            : "more than one OUTPUT given: '" + outputs[0] + "' and '" + outputs[1] + "'";
+    return -1;
+  }
+  s.output = absolutePath(outputs[0]);
+  if (s.to >= 0 && s.to <= s.from) {
+    error = "--to must come after --from";
+    return -1;
+  }
+  for (double still : s.stills)
+    if (still < s.from || (s.to >= 0 && still >= s.to)) {
+      error = "--still " + std::to_string(still) + " lies outside the recorded stretch (--from/--to)";
+      return -1;
+    }
+  if (endsWith(s.output, ".mp4")) {
+    if (!s.stills.empty()) {
+      error = "--still saves PNG stills into a folder; OUTPUT must not end in .mp4";
+      return -1;
+    }
+    // H.264 in 4:2:0 needs both sides even.
+    if (s.width % 2 || s.height % 2) {
+      error = "a video needs an even width and height, not " + std::to_string(s.width) + "x" +
+              std::to_string(s.height);
+      return -1;
+    }
+    s.mode = RecordVideo;
+  } else {
+    s.mode = s.stills.empty() ? RecordEveryFrame : RecordStills;
+  }
+  return 0;
+}
