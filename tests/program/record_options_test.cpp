@@ -1,0 +1,110 @@
+// The recorder's command line: malformed options, a missing ffmpeg and an
+// output that cannot be written all end the run before the first picture,
+// with a message that names the problem and a non-zero status.
+#include "record_support.h"
+#include "fixtures.h"
+#include <gtest/gtest.h>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+struct BadLine {
+  const char* name;
+  std::vector<std::string> args;   // OUTPUT, when there is one, is among them (inside bin/)
+  const char* message;             // a part of what stderr must say
+};
+
+bool anyFileNamed(const std::string& folder, const std::string& part) {
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    if (entry.path().filename().string().find(part) != std::string::npos) return true;
+  return false;
+}
+}  // namespace
+
+TEST(RecordOptions, MalformedLinesEndWithAMessageBeforeAnythingRuns) {
+  const BadLine cases[] = {
+      {"fps zero", {"--fps", "0", "out.mp4"}, "--fps"},
+      {"fps not a number", {"--fps", "12x", "out.mp4"}, "--fps"},
+      {"fps without value", {"out.mp4", "--fps"}, "--fps needs a value"},
+      {"size without height", {"--size", "320", "out.mp4"}, "--size"},
+      {"size zero", {"--size", "0x240", "out.mp4"}, "--size"},
+      {"size trailing letters", {"--size", "320x240px", "out.mp4"}, "--size"},
+      {"odd size for a video", {"--size", "321x240", "out.mp4"}, "even"},
+      {"negative from", {"--from", "-1", "out.mp4"}, "--from"},
+      {"to before from", {"--from", "6", "--to", "5", "out.mp4"}, "--to must come after --from"},
+      {"still not a time", {"--still", "soon", "stills"}, "--still"},
+      {"still outside the stretch", {"--to", "4", "--still", "5", "stills"}, "outside"},
+      {"still with a video", {"--still", "3", "out.mp4"}, "must not end in .mp4"},
+      {"seed negative", {"--seed", "-2", "out.mp4"}, "--seed"},
+      {"unknown option", {"--speed", "2", "out.mp4"}, "unknown option --speed"},
+      {"no output", {"--fps", "10"}, "no OUTPUT"},
+      {"two outputs", {"a.mp4", "b.mp4"}, "more than one OUTPUT"},
+  };
+  for (const BadLine& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordRun run = runRecorder("record_options", c.args, "", false, 30);
+    ASSERT_TRUE(run.result.exited);
+    EXPECT_NE(run.result.status, 0);
+    EXPECT_NE(run.result.err.find(c.message), std::string::npos) << run.result.err;
+    // Nothing of the program ran: no banner, no picture, no half-made video.
+    EXPECT_EQ(run.result.out, "");
+    EXPECT_FALSE(anyFileNamed(run.root, ".mp4")) << run.root;
+    EXPECT_FALSE(anyFileNamed(run.root, ".png")) << run.root;
+    if (!HasFailure()) removeRunFolder(run.root);
+  }
+}
+
+TEST(RecordOptions, HelpListsEveryOptionAndEndsWell) {
+  RecordRun run = runRecorder("record_help", {"--help"}, "ignored.mp4", false, 30);
+  ASSERT_TRUE(run.result.exited);
+  EXPECT_EQ(run.result.status, 0);
+  for (const char* option : {"--fps", "--size", "--from", "--to", "--still", "--seed", "--help", "OUTPUT"})
+    EXPECT_NE(run.result.out.find(option), std::string::npos) << option;
+  removeRunFolder(run.root);
+}
+
+TEST(RecordOptions, VideoWithoutFfmpegOnThePathIsRefused) {
+  // A PATH with the usual tools but without ffmpeg: a folder of links to a few.
+  const std::string tools = makeTempDir("record_path");
+  for (const char* tool : {"sh", "ls", "cat"}) fs::create_symlink(std::string("/bin/") + tool, tools + "/" + tool);
+  RecordRun run = runRecorder("record_noffmpeg", {"--to", "1"}, "out.mp4", true, 30, {"PATH=" + tools});
+  ASSERT_TRUE(run.result.exited);
+  EXPECT_EQ(run.result.status, 1);
+  EXPECT_NE(run.result.err.find("ffmpeg is not on the PATH"), std::string::npos) << run.result.err;
+  EXPECT_FALSE(fs::exists(run.output));
+  EXPECT_FALSE(anyFileNamed(run.root, ".partial"));
+  // Stills need no ffmpeg.
+  RecordRun stills = runRecorder("record_noffmpeg", {"--fps", "10", "--size", "64x48", "--to", "0.3", "--still", "0.2"},
+                                 "stills", true, 120, {"PATH=" + tools});
+  ASSERT_TRUE(stills.result.exited);
+  EXPECT_EQ(stills.result.status, 0) << stills.result.err;
+  EXPECT_TRUE(fs::exists(stills.output + "/" + stillName(0.2)));
+  if (!HasFailure()) {
+    removeRunFolder(run.root);
+    removeRunFolder(stills.root);
+  }
+  removeRunFolder(tools);
+}
+
+TEST(RecordOptions, OutputThatCannotBeWrittenIsRefused) {
+  struct Case {
+    const char* name;
+    std::string output;   // inside the run folder
+    const char* message;
+  };
+  const Case cases[] = {
+      {"video in a missing folder", "missing/folder/out.mp4", "cannot write"},
+      {"stills below a file", "bin/zept_record/stills", "cannot make the folder"},
+      {"stills into a file", "bin/zept_record", "is not a folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordRun run = runRecorder("record_unwritable", {"--to", "1"}, c.output, true, 30);
+    ASSERT_TRUE(run.result.exited);
+    EXPECT_EQ(run.result.status, 1);
+    EXPECT_NE(run.result.err.find(c.message), std::string::npos) << run.result.err;
+    EXPECT_EQ(run.result.out, "");
+    if (!HasFailure()) removeRunFolder(run.root);
+  }
+}

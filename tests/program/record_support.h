@@ -1,0 +1,63 @@
+// Helpers of the recorder's end-to-end tests: a run folder beside the stage's
+// DATA, the recorder run in it, pictures read through ImageMagick (PNG, TGA,
+// XWD alike) and the few measures the scene checks need.
+#pragma once
+#include "program_runner.h"
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// ---- Runs -----------------------------------------------------------------
+struct RecordRun {
+  RunResult result;
+  std::string root;     // <root>/bin holds the program, <root>/DATA the data
+  std::string output;   // absolute path of OUTPUT
+};
+// Runs <stage>/bin/zept_record from its own folder with `args` followed by
+// OUTPUT (a name inside the run folder; none when empty). Without data the
+// DATA folder is empty.
+RecordRun runRecorder(const char* tag, const std::vector<std::string>& args, const std::string& output,
+                      bool withData = true, double timeoutSeconds = 1200,
+                      const std::vector<std::string>& environment = {});
+// The name a still of this moment gets in the OUTPUT folder.
+std::string stillName(double seconds);
+// Removes a run folder once its test has passed; a failed one stays for a look.
+void removeRunFolder(const std::string& root);
+
+// ---- The timeline ---------------------------------------------------------------
+// Fifteen loading frames, then six scenes of these lengths in virtual seconds.
+constexpr int LoadingFrames = 15;
+constexpr double SceneSeconds[6] = {19, 12, 69, 41, 33.2, 14};
+// Virtual time at which scene n (1 to 6) begins, or the demo ends (n = 7).
+double sceneStart(int scene, int fps);
+
+// ---- Pictures ----------------------------------------------------------------------
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;   // top row first
+  const uint8_t* at(int x, int y) const { return &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3]; }
+};
+// Any picture ImageMagick reads; stretched to exactly width x height when given.
+// A TGA is turned so that its first stored row is the bottom one, as the
+// engine (and the format) has it; ImageMagick 6 puts it at the top.
+Picture loadPicture(const std::string& path, int width = 0, int height = 0);
+
+// The part of a picture from pixel (x, y), width x height.
+Picture crop(const Picture& picture, int x, int y, int width, int height);
+
+struct Box {
+  double left, top, right, bottom;   // fractions of the picture, top = 0
+};
+constexpr Box Whole = {0, 0, 1, 1};
+double meanLevel(const Picture& picture, Box box);   // mean of R, G and B, 0 to 255
+double fractionWhere(const Picture& picture, Box box, bool (*test)(int r, int g, int b));
+// Pearson correlation of the channel values of two pictures of one size, over
+// `box`; `channel` 0 to 2 takes red, green or blue alone, -1 all three.
+double correlation(const Picture& a, const Picture& b, Box box, int channel = -1);
+// The same between the part of `a` at pixel (x, y) and the whole of `b`,
+// over the pixels of `b` that fall inside `a`.
+double correlationAt(const Picture& a, int x, int y, const Picture& b);
+// Mean absolute difference of the channel values of two pictures of one size.
+double meanDifference(const Picture& a, const Picture& b);
+// Fraction of the channel values that differ by more than `levels`.
+double fractionDiffering(const Picture& a, const Picture& b, int levels);
