@@ -103,6 +103,13 @@ double sendKeysWhenWindowShows(int displayNumber, std::vector<KeyPress> keys, do
   double sent = -1;
   for (const KeyPress& press : keys) {
     std::this_thread::sleep_for(std::chrono::duration<double>(press.delaySeconds));
+    if (!press.key) {
+      std::string grab = "xwd -display " + display + " -root -silent | convert xwd:- -strip -resize 128x96! ppm:" +
+                         press.screenshotPath + " 2>/dev/null";
+      if (system(grab.c_str()) != 0) {
+      }
+      continue;
+    }
     // Focus the window first: without a window manager the key goes where focus is.
     std::string command = "DISPLAY=" + display + " xdotool search --name ZEPT windowfocus key " + press.key +
                           " >/dev/null 2>&1";
@@ -224,3 +231,20 @@ std::string toCodePage(const std::string& utf8, const char* codePage) {
   out.resize(out.size() - outLeft);
   return out;
 }
+
+double litShare(const std::string& ppmPath, int level) {
+  std::string bytes = readFile(ppmPath);
+  // Binary PPM: "P6", width, height, maximum value, then the pixels.
+  int width = 0, height = 0, maximum = 0, consumed = 0;
+  if (sscanf(bytes.c_str(), "P6 %d %d %d%n", &width, &height, &maximum, &consumed) != 3 || width <= 0) return -1;
+  size_t start = size_t(consumed) + 1, pixels = size_t(width) * size_t(height);
+  if (bytes.size() < start + pixels * 3) return -1;
+  size_t lit = 0;
+  for (size_t i = 0; i < pixels; ++i) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + start + i * 3);
+    if (p[0] > level || p[1] > level || p[2] > level) ++lit;
+  }
+  return double(lit) / double(pixels);
+}
+
+bool hostIsAmd() { return readFile("/proc/cpuinfo").find("AuthenticAMD") != std::string::npos; }

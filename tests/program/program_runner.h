@@ -22,9 +22,13 @@ struct RunFolder {
 RunFolder makeRunFolder(const char* tag, const std::string& program, bool withInfo = true);
 
 struct KeyPress {
-  const char* key;        // xdotool key name
+  const char* key;        // xdotool key name; nullptr: take a screenshot instead
   double delaySeconds;    // wait before it (after the window shows, or after the previous key)
+  std::string screenshotPath = "";  // with key nullptr: the whole screen as a PPM picture
 };
+
+// Share of pixels of a PPM picture whose brightest channel exceeds `level`.
+double litShare(const std::string& ppmPath, int level = 24);
 
 struct RunResult {
   double exitSeconds = -1;     // when the program ended, from its start
@@ -51,6 +55,8 @@ RunResult runAndWait(const RunOptions& options);
 std::string winePrefix();
 std::string wineLoader();          // wine64 for the 64-bit test builds
 bool canRun32BitCode();
+// Wine reports the host's processor to Windows programs.
+bool hostIsAmd();
 
 std::string stageDir();
 std::string sourceDir();

@@ -149,6 +149,8 @@ class ProgramTest : public ::testing::TestWithParam<Target> {
  protected:
   void SetUp() override {
     if (GetParam().windows && !fs::exists(wineLoader())) GTEST_SKIP() << "wine64 is not installed";
+    if (std::string(GetParam().name) == "zept_3dnow.exe" && !hostIsAmd())
+      GTEST_SKIP() << "the AMD build refuses this machine's processor (its refusal is tested on its own)";
     display = startVirtualDisplay();
     ASSERT_GE(display.number, 0) << "could not start Xvfb";
   }
@@ -183,7 +185,7 @@ void checkFullTranscript(const Target& t, const ProgramRun& run) {
 
 TEST_P(ProgramTest, EscPrintsTheTranscriptAndEndsInOrder) {
   const Target& t = GetParam();
-  ProgramRun run = runTarget(t, display, {{"Escape", 1.0}}, {"LC_ALL=C", "PROCESSOR_IDENTIFIER=AMD64 Family 23 Model 113 Stepping 0, AuthenticAMD"});
+  ProgramRun run = runTarget(t, display, {{"Escape", 1.0}}, {"LC_ALL=C"});
   checkFullTranscript(t, run);
   // The log file exists; only the Windows programs write to it (music commands).
   EXPECT_TRUE(fs::exists(run.folder.root + "/INFO/hibakezel.txt"));
@@ -198,7 +200,7 @@ TEST_P(ProgramTest, EscPrintsTheTranscriptAndEndsInOrder) {
 
 TEST_P(ProgramTest, LowerCaseQQuitsButCapitalQDoesNot) {
   const Target& t = GetParam();
-  ProgramRun run = runTarget(t, display, {{"Q", 1.0}, {"q", 4.0}}, {"LC_ALL=C", "PROCESSOR_IDENTIFIER=AuthenticAMD"});
+  ProgramRun run = runTarget(t, display, {{"Q", 1.0}, {"q", 4.0}}, {"LC_ALL=C"});
   ASSERT_TRUE(run.result.exited);
   EXPECT_EQ(run.result.status, 0);
   ASSERT_GE(run.result.lastKeySeconds, 0);
@@ -209,7 +211,7 @@ TEST_P(ProgramTest, LowerCaseQQuitsButCapitalQDoesNot) {
 
 TEST_P(ProgramTest, RunsWithoutAnInfoFolder) {
   const Target& t = GetParam();
-  ProgramRun run = runTarget(t, display, {{"q", 1.0}}, {"LC_ALL=C", "PROCESSOR_IDENTIFIER=AuthenticAMD"}, false);
+  ProgramRun run = runTarget(t, display, {{"q", 1.0}}, {"LC_ALL=C"}, false);
   checkFullTranscript(t, run);
   EXPECT_FALSE(fs::exists(run.folder.root + "/INFO"));
 }
@@ -244,13 +246,12 @@ class WindowsOnly : public ::testing::Test {
 // in the refusal: the line in red, a wait for Enter, status 0, nothing reserved.
 TEST_F(WindowsOnly, AmdBuildChecksTheProcessorBeforeAnythingElse) {
   Target t{"zept_3dnow.exe", true, "AMD_3DNow!"};
-  bool hostIsAmd = readFile("/proc/cpuinfo").find("AuthenticAMD") != std::string::npos;
   struct Case {
     const char* name;
     bool blockTemporaryFile;
     bool accepted;
   };
-  const Case cases[] = {{"host processor", false, hostIsAmd}, {"unidentified", true, false}};
+  const Case cases[] = {{"host processor", false, hostIsAmd()}, {"unidentified", true, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string program = stageDir() + "/bin64/" + t.name;

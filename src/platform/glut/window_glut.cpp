@@ -25,6 +25,13 @@ void closeTrampoline() {
 }  // namespace
 
 void windowInit(int* argc, char** argv) {
+#if defined(_WIN32)
+  // freeglut for Windows takes a DISPLAY variable for the name of the device
+  // to measure the screen with. Under wine that variable names the X display,
+  // the measurement fails and full-screen windows get a nonsense size. A
+  // Windows program has no use for it; the X side keeps its own copy.
+  _putenv("DISPLAY=");
+#endif
   glutInit(argc, argv);
   glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
   glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_CONTINUE_EXECUTION);

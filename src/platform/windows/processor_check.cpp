@@ -15,7 +15,9 @@ bool platformCheckProcessor() {
   if (!ZEPT_AMD) return false;
   consoleLine("e_Int: ", "A grafikus motor elindult (AMD_3DNow!), beállítások alkalmazása.");
   fflush(stdout);
-  if (system("SET PROCESSOR_IDENTIFIER > ..\\DsdEtFG") != 0) {
+  // No blank before the redirection: some command interpreters (wine's) keep
+  // it as part of the variable's name and then find no such variable.
+  if (system("SET PROCESSOR_IDENTIFIER> ..\\DsdEtFG") != 0) {
   }
   consoleWrite(".");
   // A file that could not be written or read leaves the line empty: a

@@ -1,0 +1,98 @@
+// What a person hears and sees: the exact command lines that start and stop
+// the track (Linux), the media commands logged by the Windows programs, and a
+// window that actually shows the demo with the generated data.
+#include "program_runner.h"
+#include "fixtures.h"
+#include <gtest/gtest.h>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+struct Program {
+  const char* name;
+  bool windows;
+};
+void PrintTo(const Program& p, std::ostream* os) { *os << p.name; }
+
+RunResult runProgram(const Program& p, const RunFolder& folder, int displayNumber, std::vector<KeyPress> keys,
+                     std::vector<std::string> env) {
+  RunOptions options;
+  options.workingDirectory = folder.bin();
+  options.displayNumber = displayNumber;
+  options.keys = std::move(keys);
+  options.timeoutSeconds = 240;
+  options.environment = std::move(env);
+  options.environment.push_back("LC_ALL=C");
+  if (p.windows) {
+    options.argv = {wineLoader(), std::string("./") + p.name};
+    options.environment.push_back("WINEPREFIX=" + winePrefix());
+    options.environment.push_back("WINEDEBUG=-all");
+  } else {
+    options.argv = {std::string("./") + p.name};
+  }
+  return runAndWait(options);
+}
+
+std::string programPath(const Program& p) { return stageDir() + (p.windows ? "/bin64/" : "/bin/") + p.name; }
+
+class Displayed : public ::testing::TestWithParam<Program> {
+ protected:
+  void SetUp() override {
+    if (GetParam().windows && !fs::exists(wineLoader())) GTEST_SKIP() << "wine64 is not installed";
+    if (std::string(GetParam().name) == "zept_3dnow.exe" && !hostIsAmd())
+      GTEST_SKIP() << "the AMD build refuses this machine's processor";
+    display = startVirtualDisplay();
+    ASSERT_GE(display.number, 0);
+  }
+  void TearDown() override { stopVirtualDisplay(display); }
+  VirtualDisplay display;
+};
+}  // namespace
+
+// Loading ends with the track started; the shutdown stops it. The command
+// lines are what the shell receives, blanks and all.
+TEST_P(Displayed, TheTrackStartsAfterLoadingAndStops) {
+  const Program& p = GetParam();
+  RunFolder folder = makeRunFolder(p.name, programPath(p));
+  std::string log = folder.root + "/system.log";
+  RunResult r = runProgram(p, folder, display.number, {{"Escape", 8.0}},
+                           {"LD_PRELOAD=" + std::string(ZEPT_SYSTEM_LOG_LIBRARY), "ZEPT_SYSTEM_LOG=" + log});
+  ASSERT_TRUE(r.exited);
+  EXPECT_EQ(r.status, 0);
+  if (p.windows) {
+    // The media interface's open command is logged, followed by one blank.
+    EXPECT_EQ(readFile(folder.root + "/INFO/hibakezel.txt"),
+              "open ..\\DATA\\aud\\zept_hm.mp3 type MPEGVideo alias aaa ");
+  } else {
+    EXPECT_EQ(readFile(log), "xmms \"../DATA/aud/zept_hm.ogg\" -p  > /dev/null & \nxmms -q > /dev/null\n");
+    EXPECT_EQ(readFile(folder.root + "/INFO/hibakezel.txt"), "");
+  }
+}
+
+// With the generated data the window shows the opening scene, not a black or
+// empty frame (a full-screen window of the wrong size once drew nothing).
+TEST_P(Displayed, TheWindowShowsTheOpeningScene) {
+  const Program& p = GetParam();
+  ASSERT_TRUE(fs::exists(stageDir() + "/DATA/glm/szobor.glm")) << "the build generates DATA";
+  RunFolder folder = makeRunFolder(p.name, programPath(p));
+  fs::remove(folder.root + "/DATA");
+  fs::create_directory_symlink(stageDir() + "/DATA", folder.root + "/DATA");
+  std::string shot = folder.root + "/shot.ppm";
+  RunResult r = runProgram(p, folder, display.number, {{nullptr, 8.0, shot}, {"Escape", 0.5}},
+                           {"PATH=/usr/bin:/bin"});
+  ASSERT_TRUE(r.exited);
+  EXPECT_EQ(r.status, 0);
+  // The window covers 800 x 600 of the 1024 x 768 screen, or all of it in full
+  // screen; most of it is lit by the statue and the sky.
+  double share = litShare(shot);
+  EXPECT_GT(share, p.windows ? 0.5 : 0.35) << "lit share of the screen " << share;
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, Displayed,
+                         ::testing::Values(Program{"zept_linux", false}, Program{"zept_dual", false},
+                                           Program{"zept_win.exe", true}, Program{"zept_3dnow.exe", true}),
+                         [](const auto& info) {
+                           std::string name = info.param.name;
+                           return name.substr(0, name.find('.'));
+                         });
