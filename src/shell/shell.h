@@ -8,8 +8,8 @@
 enum ConsoleColour { ColourLabel = 2, ColourText = 3, ColourError = 5, ColourOk = 6 };
 
 void setConsoleColour(ConsoleColour colour);
-// Texts below are ISO-8859-2 bytes (the engine's own encoding); the platform
-// converts on output where the console needs another encoding.
+// Texts are written in the source as UTF-8; the platform puts them into the
+// console's code page on output (ISO-8859-2 or UTF-8 on Linux, 852 on Windows).
 void consoleWrite(const char* text);
 void consolePrintf(const char* format, ...);
 // Tag in ColourLabel, then text in ColourText (text carries its own line break).
