@@ -108,3 +108,33 @@ TEST(RecordOptions, OutputThatCannotBeWrittenIsRefused) {
     if (!HasFailure()) removeRunFolder(run.root);
   }
 }
+
+// Moments the demo never reaches are found out only when it has ended: the
+// run then fails after the orderly shutdown, saying which moment was missed.
+TEST(RecordOptions, MomentsPastTheDemosEndFailTheRunAfterTheShutdown) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    const char* output;
+    const char* message;
+  };
+  // Without data nothing is drawn, so 2 frames a second and a tiny picture
+  // play the whole timeline in a few seconds.
+  const Case cases[] = {
+      {"still after the end", {"--still", "1", "--still", "500"}, "stills", "before the still at 500.000 s"},
+      {"video from after the end", {"--from", "500"}, "late.mp4", "nothing recorded"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {"--fps", "2", "--size", "64x48"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    RecordRun run = runRecorder("record_past_end", args, c.output, false, 300);
+    ASSERT_TRUE(run.result.exited);
+    EXPECT_EQ(run.result.status, 1);
+    EXPECT_NE(run.result.err.find(c.message), std::string::npos) << run.result.err;
+    EXPECT_NE(run.result.out.find("Program lez"), std::string::npos) << "the demo did not end in order";
+    EXPECT_FALSE(anyFileNamed(run.root, ".mp4"));
+    if (std::string(c.output) == "stills") EXPECT_TRUE(fs::exists(run.output + "/" + stillName(1)));
+    if (!HasFailure()) removeRunFolder(run.root);
+  }
+}
