@@ -25,7 +25,7 @@ struct RecordSettings {
 extern RecordSettings Recording;
 
 // Fills `settings` from the command line. Returns 0 to go on, 1 when --help
-// was answered, -1 with `error` set when the line is malformed.
+// asks for the usage text, -1 with `error` set when the line is malformed.
 int parseRecordOptions(int argc, char** argv, RecordSettings& settings, std::string& error);
 extern const char* const RecordUsage;
 

@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# Frame-time benchmark: plays the whole demo in zept_record on the virtual
+# clock and prints, per scene, the median and 99th percentile wall-clock cost
+# of a composed frame, each also as a ratio to the floor: a frame that draws
+# nothing but the post-process and the swap (the same recorder with an empty
+# DATA folder, over the opening scene's time). Also the time from the start to
+# the first frame and the peak resident memory of both runs.
+#
+# Usage: tools/bench/frame_costs.sh [--stage DIR] [--fps N] [--size WxH] [--logs DIR]
+#   --stage  folder with bin/zept_record and DATA/ (default build/stage)
+#   --fps    virtual frames per second (default 30: below 50 the engine keeps
+#            its full glow work, as it does at the rate this machine reaches)
+#   --size   picture size (default 1024x768)
+#   --logs   keep the two frame logs there (default a temporary folder, removed)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+stage="$root/build/stage"
+fps=30
+size=1024x768
+logs=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --stage) stage=$(cd "$2" && pwd); shift 2 ;;
+    --fps) fps=$2; shift 2 ;;
+    --size) size=$2; shift 2 ;;
+    --logs) mkdir -p "$2"; logs=$(cd "$2" && pwd); shift 2 ;;
+    -h | --help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) echo "frame_costs.sh: unknown argument $1" >&2; exit 2 ;;
+  esac
+done
+[ -x "$stage/bin/zept_record" ] || { echo "frame_costs.sh: no $stage/bin/zept_record (build it first)" >&2; exit 1; }
+[ -d "$stage/DATA" ] || { echo "frame_costs.sh: no $stage/DATA (build the zept_data target first)" >&2; exit 1; }
+
+work=$(mktemp -d /tmp/zept_bench_XXXXXX)
+trap 'rm -rf "$work"' EXIT
+[ -n "$logs" ] || logs="$work"
+
+# Two run folders laid out like the stage: one with the data, one with an
+# empty DATA folder, in which nothing is loaded and every frame of the opening
+# scene is the bare post-process and swap.
+for run in scenes floor; do
+  mkdir -p "$work/$run/bin" "$work/$run/INFO" "$work/$run/out"
+  cp "$stage/bin/zept_record" "$work/$run/bin/"
+done
+ln -s "$stage/DATA" "$work/scenes/DATA"
+mkdir -p "$work/floor/DATA"
+
+# The machine may be shared: the load around the runs says how far to trust them.
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+
+# One still at 0 s selects the stills output, so no other frame is read back:
+# the log then holds the engine's own cost per frame.
+loading=$(awk -v f="$fps" 'BEGIN { printf "%.6f", 15 / f }')
+floor_end=$(awk -v l="$loading" 'BEGIN { printf "%.6f", l + 19 }')
+echo "floor: $size at $fps frames per second, empty DATA, until ${floor_end} s" >&2
+(cd "$work/floor/bin" && ./zept_record --fps "$fps" --size "$size" --to "$floor_end" --still 0 \
+  --frame-log "$logs/floor.log" ../out > /dev/null)
+echo "scenes: $size at $fps frames per second, the whole demo" >&2
+(cd "$work/scenes/bin" && ./zept_record --fps "$fps" --size "$size" --still 0 \
+  --frame-log "$logs/scenes.log" ../out > /dev/null)
+
+# Per-frame costs of one stretch of virtual time, in milliseconds, sorted.
+costs() {  # log from to
+  awk -v a="$2" -v b="$3" '!/^#/ && $2 >= a && $2 < b { printf "%.3f\n", $3 * 1000 }' "$1" | sort -n
+}
+# Median and 99th percentile (nearest rank) of sorted numbers on stdin.
+stats() {
+  awk '{ v[NR] = $1 } END {
+    if (NR == 0) { print "0 0 0"; exit }
+    m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+    r = int(0.99 * NR + 0.999999); if (r < 1) r = 1
+    printf "%d %.1f %.1f\n", NR, m, v[r] }'
+}
+
+read -r floor_n floor_median floor_p99 < <(costs "$logs/floor.log" "$loading" "$floor_end" | stats)
+
+printf '\n%-22s %7s %10s %10s %9s %9s\n' "stretch" "frames" "median ms" "p99 ms" "median/fl" "p99/fl"
+printf '%-22s %7s %10s %10s %9s %9s\n' "floor (post-process)" "$floor_n" "$floor_median" "$floor_p99" "1.00" "1.00"
+names=("loading" "1 opening" "2 logo" "3 landscape" "4 rings" "5 orbit" "6 closing")
+lengths=(0 19 12 69 41 33.2 14)
+start=0
+end=$loading
+for i in "${!names[@]}"; do
+  if [ "$i" -gt 0 ]; then
+    start=$end
+    end=$(awk -v s="$start" -v l="${lengths[$i]}" 'BEGIN { printf "%.6f", s + l }')
+  fi
+  # The last scene runs to the end of the log (holds round up to whole frames).
+  [ "$i" -eq $((${#names[@]} - 1)) ] && end=100000
+  read -r n median p99 < <(costs "$logs/scenes.log" "$start" "$end" | stats)
+  awk -v name="${names[$i]}" -v n="$n" -v m="$median" -v p="$p99" -v fm="$floor_median" -v fp="$floor_p99" \
+    'BEGIN { printf "%-22s %7d %10.1f %10.1f %9.2f %9.2f\n", name, n, m, p, m / fm, p / fp }'
+done
+
+first() { awk '!/^#/ { printf "%.2f", $4; exit }' "$1"; }
+rss() { awk '/^# peak_rss_kib/ { printf "%.1f", $3 / 1024 }' "$1"; }
+echo
+echo "start to first frame: $(first "$logs/scenes.log") s with the data, $(first "$logs/floor.log") s without"
+echo "peak resident memory: $(rss "$logs/scenes.log") MiB with the data, $(rss "$logs/floor.log") MiB without"
+echo "load average (1, 5, 15 min): $load_before before, $(cut -d' ' -f1-3 /proc/loadavg) after, on $(nproc) cores"
+[ "$logs" = "$work" ] || echo "frame logs: $logs/scenes.log, $logs/floor.log"
