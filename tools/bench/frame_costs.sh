@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Frame-time benchmark: plays the whole demo in zept_record on the virtual
-# clock and prints, per scene, the median and 99th percentile wall-clock cost
-# of a composed frame, each also as a ratio to the floor: a frame that draws
-# nothing but the post-process and the swap (the same recorder with an empty
-# DATA folder, over the opening scene's time). Also the time from the start to
-# the first frame and the peak resident memory of both runs.
+# clock and prints, per scene, the median and 99th percentile cost of a
+# composed frame (wall clock, and processor time of all threads), each also as
+# a ratio to the floor: a frame that draws nothing but the post-process and the
+# swap (the same recorder with an empty DATA folder, over the opening scene's
+# time). Also the time from the start to the first frame and the peak
+# resident memory of both runs.
 #
 # Usage: tools/bench/frame_costs.sh [--stage DIR] [--fps N] [--size WxH] [--logs DIR]
 #   --stage  folder with bin/zept_record and DATA/ (default build/stage)
@@ -24,7 +25,7 @@ while [ $# -gt 0 ]; do
     --fps) fps=$2; shift 2 ;;
     --size) size=$2; shift 2 ;;
     --logs) mkdir -p "$2"; logs=$(cd "$2" && pwd); shift 2 ;;
-    -h | --help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "frame_costs.sh: unknown argument $1" >&2; exit 2 ;;
   esac
 done
@@ -59,9 +60,10 @@ echo "scenes: $size at $fps frames per second, the whole demo" >&2
 (cd "$work/scenes/bin" && ./zept_record --fps "$fps" --size "$size" --still 0 \
   --frame-log "$logs/scenes.log" ../out > /dev/null)
 
-# Per-frame costs of one stretch of virtual time, in milliseconds, sorted.
-costs() {  # log from to
-  awk -v a="$2" -v b="$3" '!/^#/ && $2 >= a && $2 < b { printf "%.3f\n", $3 * 1000 }' "$1" | sort -n
+# Per-frame costs of one stretch of virtual time, in milliseconds, sorted;
+# column 3 of the log is the wall-clock cost, column 5 the processor time.
+costs() {  # log column from to
+  awk -v c="$2" -v a="$3" -v b="$4" '!/^#/ && $2 >= a && $2 < b { printf "%.3f\n", $c * 1000 }' "$1" | sort -n
 }
 # Median and 99th percentile (nearest rank) of sorted numbers on stdin.
 stats() {
@@ -72,25 +74,29 @@ stats() {
     printf "%d %.1f %.1f\n", NR, m, v[r] }'
 }
 
-read -r floor_n floor_median floor_p99 < <(costs "$logs/floor.log" "$loading" "$floor_end" | stats)
-
-printf '\n%-22s %7s %10s %10s %9s %9s\n' "stretch" "frames" "median ms" "p99 ms" "median/fl" "p99/fl"
-printf '%-22s %7s %10s %10s %9s %9s\n' "floor (post-process)" "$floor_n" "$floor_median" "$floor_p99" "1.00" "1.00"
 names=("loading" "1 opening" "2 logo" "3 landscape" "4 rings" "5 orbit" "6 closing")
 lengths=(0 19 12 69 41 33.2 14)
-start=0
-end=$loading
-for i in "${!names[@]}"; do
-  if [ "$i" -gt 0 ]; then
-    start=$end
-    end=$(awk -v s="$start" -v l="${lengths[$i]}" 'BEGIN { printf "%.6f", s + l }')
-  fi
-  # The last scene runs to the end of the log (holds round up to whole frames).
-  [ "$i" -eq $((${#names[@]} - 1)) ] && end=100000
-  read -r n median p99 < <(costs "$logs/scenes.log" "$start" "$end" | stats)
-  awk -v name="${names[$i]}" -v n="$n" -v m="$median" -v p="$p99" -v fm="$floor_median" -v fp="$floor_p99" \
-    'BEGIN { printf "%-22s %7d %10.1f %10.1f %9.2f %9.2f\n", name, n, m, p, m / fm, p / fp }'
-done
+table() {  # column title
+  local floor_n floor_median floor_p99 n median p99 start end i
+  read -r floor_n floor_median floor_p99 < <(costs "$logs/floor.log" "$1" "$loading" "$floor_end" | stats)
+  printf '\n%s\n%-22s %7s %10s %10s %9s %9s\n' "$2" "stretch" "frames" "median ms" "p99 ms" "median/fl" "p99/fl"
+  printf '%-22s %7s %10s %10s %9s %9s\n' "floor (post-process)" "$floor_n" "$floor_median" "$floor_p99" "1.00" "1.00"
+  start=0
+  end=$loading
+  for i in "${!names[@]}"; do
+    if [ "$i" -gt 0 ]; then
+      start=$end
+      end=$(awk -v s="$start" -v l="${lengths[$i]}" 'BEGIN { printf "%.6f", s + l }')
+    fi
+    # The last scene runs to the end of the log (holds round up to whole frames).
+    [ "$i" -eq $((${#names[@]} - 1)) ] && end=100000
+    read -r n median p99 < <(costs "$logs/scenes.log" "$1" "$start" "$end" | stats)
+    awk -v name="${names[$i]}" -v n="$n" -v m="$median" -v p="$p99" -v fm="$floor_median" -v fp="$floor_p99" \
+      'BEGIN { printf "%-22s %7d %10.1f %10.1f %9.2f %9.2f\n", name, n, m, p, m / fm, p / fp }'
+  done
+}
+table 3 "Wall-clock time per frame (what a viewer waits):"
+table 5 "Processor time per frame, all threads (steadier when others share the machine):"
 
 first() { awk '!/^#/ { printf "%.2f", $4; exit }' "$1"; }
 rss() { awk '/^# peak_rss_kib/ { printf "%.1f", $3 / 1024 }' "$1"; }

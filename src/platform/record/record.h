@@ -36,6 +36,7 @@ struct VirtualClockRecord {
   uint64_t framesDone;
   bool seeded;
   double frameStartWall;     // wall-clock start of the frame being composed
+  double frameStartCpu;      // processor time of the process (driver threads included) then
 };
 extern VirtualClockRecord VirtualClock;
 double virtualSeconds();
@@ -70,8 +71,9 @@ void finishRecording();
 void showProgress();
 // Ends the progress line so that what the program prints next starts on its own line.
 void endProgressLine();
-// One line of the frame log: the frame's virtual time and its wall-clock cost.
-void logFrameCost(uint64_t frame, double wallSeconds);
+// One line of the frame log: the frame's virtual time, its wall-clock cost and
+// the processor time it took (less disturbed by other work on a shared machine).
+void logFrameCost(uint64_t frame, double wallCost, double cpuCost);
 
 // Writes an 8-bit RGB PNG of the RGBA picture (bottom row first), flipped to
 // the usual top-down order. Returns false when the file cannot be written.
@@ -79,3 +81,5 @@ bool writePng(const std::string& path, const uint8_t* rgba, int width, int heigh
 
 // Wall-clock seconds, for the progress line and the frame log only.
 double wallSeconds();
+// Processor seconds of the whole process, every thread, for the frame log.
+double cpuSeconds();

@@ -25,6 +25,12 @@ double wallSeconds() {
   return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
+double cpuSeconds() {
+  timespec now;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
 const char* platformBuildTag() { return linuxBuildTag(Recording.dual); }
 
 double platformSeconds() { return VirtualEpoch + virtualSeconds(); }
@@ -46,5 +52,6 @@ void platformFrameStart(void (*deferredWork)()) {
     VirtualClock.seeded = true;
   }
   VirtualClock.frameStartWall = wallSeconds();
+  if (!Recording.frameLog.empty()) VirtualClock.frameStartCpu = cpuSeconds();
   if (Recording.dual) linuxRunFrameChild(deferredWork);
 }

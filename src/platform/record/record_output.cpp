@@ -235,7 +235,7 @@ bool prepareOutputs(const RecordSettings& s, std::string& error) {
       if (!Output.partialVideo.empty()) unlink(Output.partialVideo.c_str());
       return false;
     }
-    fprintf(Output.frameLog, "# frame virtual_seconds cost_seconds wall_seconds_since_start\n");
+    fprintf(Output.frameLog, "# frame virtual_seconds wall_cost_seconds wall_seconds_since_start cpu_cost_seconds\n");
   }
   atexit(finishRecording);
   return true;
@@ -267,10 +267,10 @@ void takeFrame(uint64_t frame, const uint8_t* rgba) {
   }
 }
 
-void logFrameCost(uint64_t frame, double cost) {
+void logFrameCost(uint64_t frame, double wallCost, double cpuCost) {
   if (!Output.frameLog) return;
-  fprintf(Output.frameLog, "%llu %.6f %.6f %.6f\n", static_cast<unsigned long long>(frame), frameSeconds(frame), cost,
-          wallSeconds() - ProcessStartWall);
+  fprintf(Output.frameLog, "%llu %.6f %.6f %.6f %.6f\n", static_cast<unsigned long long>(frame), frameSeconds(frame),
+          wallCost, wallSeconds() - ProcessStartWall, cpuCost);
 }
 
 void showProgress() {

@@ -109,7 +109,7 @@ void windowSwapBuffers() {
   if (!Recording.frameLog.empty()) {
     // The frame's cost includes the rendering the driver still has queued.
     glFinish();
-    logFrameCost(frame, wallSeconds() - VirtualClock.frameStartWall);
+    logFrameCost(frame, wallSeconds() - VirtualClock.frameStartWall, cpuSeconds() - VirtualClock.frameStartCpu);
   }
   if (frameWanted(frame)) {
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
