@@ -25,7 +25,7 @@ while [ $# -gt 0 ]; do
     --fps) fps=$2; shift 2 ;;
     --size) size=$2; shift 2 ;;
     --logs) mkdir -p "$2"; logs=$(cd "$2" && pwd); shift 2 ;;
-    -h | --help) sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "frame_costs.sh: unknown argument $1" >&2; exit 2 ;;
   esac
 done
