@@ -1,5 +1,6 @@
 #include "program_runner.h"
 #include "fixtures.h"
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -92,7 +93,7 @@ int tempFile() {
 // Sends the keys to the program's window once it exists; returns when the
 // last was sent, as seconds since `start`.
 double sendKeysWhenWindowShows(int displayNumber, std::vector<KeyPress> keys, double timeoutSeconds,
-                               Clock::time_point start) {
+                               Clock::time_point start, const std::atomic<bool>& ended) {
   std::string display = ":" + std::to_string(displayNumber);
   auto until = Clock::now() + std::chrono::duration<double>(timeoutSeconds);
   while (Clock::now() < until) {
@@ -119,6 +120,19 @@ double sendKeysWhenWindowShows(int displayNumber, std::vector<KeyPress> keys, do
       }
     }
     sent = std::chrono::duration<double>(Clock::now() - start).count();
+  }
+  // A window that has not taken the keyboard focus yet (wine's full-screen
+  // windows, on a busy machine) misses a key: repeat the last one until the
+  // program has ended. `sent` keeps the time of the first sending.
+  const KeyPress* last = keys.empty() || !keys.back().key ? nullptr : &keys.back();
+  auto until2 = start + std::chrono::duration<double>(timeoutSeconds);
+  while (last && !ended && Clock::now() < until2) {
+    for (int i = 0; i < 30 && !ended; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (ended) break;
+    std::string command = "DISPLAY=" + display + " xdotool search --name ZEPT windowfocus key " + last->key +
+                          " >/dev/null 2>&1";
+    if (system(command.c_str()) != 0) {
+    }
   }
   return sent;
 }
@@ -158,11 +172,12 @@ RunResult runAndWait(const RunOptions& options) {
   close(inPipe[1]);
 
   auto start = Clock::now();
+  std::atomic<bool> ended{false};
   std::thread keys;
   if (!options.keys.empty() && options.displayNumber >= 0)
     keys = std::thread([&] {
       result.lastKeySeconds =
-          sendKeysWhenWindowShows(options.displayNumber, options.keys, options.timeoutSeconds, start);
+          sendKeysWhenWindowShows(options.displayNumber, options.keys, options.timeoutSeconds, start, ended);
     });
 
   auto until = Clock::now() + std::chrono::duration<double>(options.timeoutSeconds);
@@ -184,6 +199,7 @@ RunResult runAndWait(const RunOptions& options) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
+  ended = true;
   if (keys.joinable()) keys.join();
   result.out = slurp(outFd);
   result.err = slurp(errFd);
