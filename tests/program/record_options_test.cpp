@@ -138,3 +138,15 @@ TEST(RecordOptions, MomentsPastTheDemosEndFailTheRunAfterTheShutdown) {
     if (!HasFailure()) removeRunFolder(run.root);
   }
 }
+
+// Without a usable EGL driver (here glvnd is pointed at no vendor at all) the
+// run stops at the display negotiation with a message, before any picture.
+TEST(RecordOptions, NoHeadlessContextEndsTheRunWithAMessage) {
+  RecordRun run = runRecorder("record_noegl", {"--to", "1"}, "out.mp4", true, 60,
+                              {"__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent/vendor.json"});
+  ASSERT_TRUE(run.result.exited);
+  EXPECT_EQ(run.result.status, 1);
+  EXPECT_NE(run.result.err.find("no headless OpenGL context"), std::string::npos) << run.result.err;
+  EXPECT_FALSE(anyFileNamed(run.root, ".mp4"));
+  if (!HasFailure()) removeRunFolder(run.root);
+}
