@@ -58,6 +58,12 @@ void glideOverlay(OverlaySprite& s, double m) {
 
 void drawOverlays() {
   const double m = FrameClock.measuredRate;
+  if (!frameDrawing) {
+    // The sprites glide on, unseen.
+    for (OverlayEntry& entry : OverlayTable)
+      if (entry.visible == 1) glideOverlay(entry.sprite, m);
+    return;
+  }
   glDisable(GL_DEPTH_TEST);
   glEnable(GL_BLEND);
   glBlendFunc(GL_ONE, GL_ONE);

@@ -98,6 +98,6 @@ void animateParticles() {
   for (ParticleEmitter& e : ParticleEmitters) {
     if (e.kind == 0) continue;
     moveParticles(e, m);
-    drawParticles(e);
+    if (frameDrawing) drawParticles(e);
   }
 }

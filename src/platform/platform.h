@@ -59,6 +59,11 @@ void platformMouseMotion(int x, int y);
 bool platformDefersShadeWork();
 // Called first thing in every frame; runs the deferred work where there is any.
 void platformFrameStart(void (*deferredWork)());
+// Whether the frame about to be composed is drawn. The programs draw every
+// frame; a recorder whose output starts at a later moment says no until a
+// short warm-up before it, and such a frame moves the demo's state on exactly
+// as a drawn one does while issuing no drawing at all.
+bool platformFrameDrawn();
 
 // Paths. Portable code writes them with slashes ("../DATA/tex/"); this gives
 // the target's spelling (backslashes on Windows). Size of out includes the NUL.

@@ -13,6 +13,7 @@
 FrameClockRecord FrameClock = {60, 0, 0, 40, 40, 0};
 FramePostState FramePost = {0, 0, 0, 0.0f, 8.0f, 0, {0, 0, 0}, double(1.9f)};
 uint64_t framesComposed;
+bool frameDrawing = true;
 
 namespace {
 constexpr float DrawDistance = 260;
@@ -119,6 +120,7 @@ void copyScreen() {
 // the ring entry that receives the next capture.
 void captureGlow(const FrameLook& look) {
   FramePost.glowFade = 0.75f;
+  if (!frameDrawing) return;
   beginScenePass();
   glEnable(GL_TEXTURE_2D);
   glDisable(GL_DEPTH_TEST);
@@ -136,6 +138,11 @@ void captureGlow(const FrameLook& look) {
 // The final picture on a 640 x 480 virtual screen: the copy and two enlarged
 // copies added together, then up to four glow layers from the ring, newest first.
 void composite(const FrameLook& look, int squareEdge) {
+  // The layer alphas move the glow's cross-fade on, drawn or not.
+  float alphas[4];
+  const int layers = glowLayerAlphas(FramePost, FrameClock.detailLevel, look.glowAlpha, alphas);
+  if (!frameDrawing) return;
+
   beginScenePass();  // clears the window
   glEnable(GL_TEXTURE_2D);
   glDisable(GL_DEPTH_TEST);
@@ -148,8 +155,6 @@ void composite(const FrameLook& look, int squareEdge) {
   drawQuad(compositeRect(squareEdge, ScreenCopySize, FramePost.zoomSpread));
   drawQuad(compositeRect(squareEdge, ScreenCopySize, 1.7 * FramePost.zoomSpread));
 
-  float alphas[4];
-  const int layers = glowLayerAlphas(FramePost, FrameClock.detailLevel, look.glowAlpha, alphas);
   int entry = FramePost.glowRingIndex;
   for (int layer = 0; layer < layers; ++layer) {
     bindLinear(RenderTextures[entry]);
@@ -345,7 +350,9 @@ void outlineForDistance(float d, ModelDrawStateRecord& st) {
 
 void beginScenePass() {
   glViewport(0, 0, ScreenSize.width, ScreenSize.height);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  // The matrices are set up in a frame that is not drawn as well: the shade
+  // snapshots read them.
+  if (frameDrawing) glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
   gluPerspective(65.0, double(ScreenSize.width) / double(ScreenSize.height), 0.1, 5000.0);
@@ -395,16 +402,17 @@ void renderFrame() {
   boundTextureId = 0;
   drawOverlays();
 
-  copyScreen();
+  if (frameDrawing) copyScreen();
   const bool captured = glowCaptureDue(FramePost, FrameClock.detailLevel);
   if (captured) captureGlow(look);
   composite(look, squareEdge);
   advanceGlowRing(FramePost, captured, look.transition);
-  restoreAfterFrame();
+  if (frameDrawing) restoreAfterFrame();
   ++framesComposed;
 }
 
 void composeFrame() {
+  frameDrawing = platformFrameDrawn();
   startFrameWork();
   renderFrame();
   windowSwapBuffers();

@@ -72,6 +72,8 @@ bool terrainCellDrawn(int r, int c, float px, float pz, float ax, float az, int 
 void drawLandscape() {
   lightFactor = 1.0f;
   placeGrass();
+  // The ground keeps no state from frame to frame.
+  if (!frameDrawing) return;
   glDisable(GL_CULL_FACE);
 
   const float px = float(Camera.position[0]), pz = float(Camera.position[2]);

@@ -223,6 +223,26 @@ void drawImmediate(uint32_t first, uint32_t last, const float* m) {
   leavePartState();
 }
 
+// Buffer mode refreshes a cel-shaded part's shade values on the schedule's
+// due frames.
+bool shadeSnapshotDue() { return shadeRefreshDue() && ModelDrawState.celShadePart == 1; }
+
+// The refresh itself: at once, or in the dual build queued for the start of
+// the next frame (until then the part keeps its current shading; a full queue
+// drops the refresh the same way). False when the part cannot be drawn now.
+bool takeShadeSnapshot(uint32_t first, uint32_t last, const float* modelview) {
+  const ModelDrawStateRecord& st = ModelDrawState;
+  if (!platformDefersShadeWork()) return refreshShadeBuffer(st.currentSlot, st.currentPart, first, last, modelview);
+  ShadeRebuildQueueRecord& queue = ShadeRebuildQueue;
+  if (queue.count < ShadeRebuildQueueSize) {
+    uint32_t* entry = queue.entries[queue.count++];
+    entry[0] = uint32_t(st.currentSlot);
+    entry[1] = uint32_t(st.currentPart);
+    entry[2] = first;
+    entry[3] = last;
+  }
+  return true;
+}
 }  // namespace
 
 float shadeCoordinate(const float m[16], float nx, float ny, float nz) {
@@ -280,6 +300,16 @@ void drawPartRange(uint32_t first, uint32_t last) {
     last = uint32_t(first + MaxBlockResults * BlockSize - 1);
   }
   if (bufferMode ? !bufferedPartVisible(first, last) : !immediateRangeVisible(first, last)) return;
+  if (!frameDrawing) {
+    // Nothing is drawn, but the shading is snapshotted when a drawn frame
+    // would, so the part looks the same once frames are drawn again.
+    if (bufferMode && shadeSnapshotDue()) {
+      float modelview[16];
+      glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
+      takeShadeSnapshot(first, last, modelview);
+    }
+    return;
+  }
 
   glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
   glDisable(GL_CULL_FACE);  // the fill pass draws both faces
@@ -306,23 +336,10 @@ void drawPartRange(uint32_t first, uint32_t last) {
     drawImmediate(first, last, modelview);
     return;
   }
-  if (shadeRefreshDue() && st.celShadePart == 1) {
-    if (platformDefersShadeWork()) {
-      // Rebuilt at the start of the next frame; until then the part keeps
-      // its current shading. A full queue drops the refresh the same way.
-      ShadeRebuildQueueRecord& queue = ShadeRebuildQueue;
-      if (queue.count < ShadeRebuildQueueSize) {
-        uint32_t* entry = queue.entries[queue.count++];
-        entry[0] = uint32_t(st.currentSlot);
-        entry[1] = uint32_t(st.currentPart);
-        entry[2] = first;
-        entry[3] = last;
-      }
-    } else if (!refreshShadeBuffer(st.currentSlot, st.currentPart, first, last, modelview)) {
-      // Not drawn in this call; the state still returns as every call leaves it.
-      leavePartState();
-      return;
-    }
+  if (shadeSnapshotDue() && !takeShadeSnapshot(first, last, modelview)) {
+    // Not drawn in this call; the state still returns as every call leaves it.
+    leavePartState();
+    return;
   }
   drawPartBuffers(st.currentSlot, st.currentPart);
 }

@@ -38,6 +38,10 @@ extern uint64_t framesComposed;
 // tests) can draw whole frames.
 void startFrameWork();   // the deferred shade work, first thing in a frame
 void renderFrame();      // everything from the fade step to the restore
+// False while a frame only moves the demo on (a recorder seeking to a later
+// moment): every pass then does its arithmetic, its random draws and its shade
+// snapshots as usual and issues no drawing. composeFrame asks the platform.
+extern bool frameDrawing;
 
 // Frame clock, apart from its time source. frameClockCountFrame counts one
 // frame and says whether this frame takes a measurement; frameClockMeasure

@@ -59,3 +59,5 @@ bool platformDefersShadeWork() { return ZEPT_DUAL != 0; }
 void platformFrameStart(void (*deferredWork)()) {
   if (ZEPT_DUAL) linuxRunFrameChild(deferredWork);
 }
+
+bool platformFrameDrawn() { return true; }

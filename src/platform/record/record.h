@@ -37,6 +37,7 @@ struct VirtualClockRecord {
   bool seeded;
   double frameStartWall;     // wall-clock start of the frame being composed
   double frameStartCpu;      // processor time of the process (driver threads included) then
+  bool frameDrawn;           // the frame being composed is drawn (not only moved on)
 };
 extern VirtualClockRecord VirtualClock;
 double virtualSeconds();
@@ -65,15 +66,20 @@ void takeFrame(uint64_t frame, const uint8_t* rgba);
 bool frameWanted(uint64_t frame);
 // True once the frame with this number lies at or past --to.
 bool pastRecordingEnd(uint64_t frame);
+// Whether an output keeps any frame from this one to `ahead` frames later.
+bool outputWantedWithin(uint64_t frame, uint64_t ahead);
+// The first frame any output keeps (--from, or the earliest still).
+uint64_t firstOutputFrame();
 // Closes the video (pipe, ffmpeg, sound) and the progress line; run at exit.
 void finishRecording();
 // Rewrites the progress line on stderr (at most a few times a second).
 void showProgress();
 // Ends the progress line so that what the program prints next starts on its own line.
 void endProgressLine();
-// One line of the frame log: the frame's virtual time, its wall-clock cost and
-// the processor time it took (less disturbed by other work on a shared machine).
-void logFrameCost(uint64_t frame, double wallCost, double cpuCost);
+// One line of the frame log: the frame's virtual time, its wall-clock cost,
+// the processor time it took (less disturbed by other work on a shared
+// machine) and whether it was drawn or only moved the demo on.
+void logFrameCost(uint64_t frame, double wallCost, double cpuCost, bool drawn);
 
 // Writes an 8-bit RGB PNG of the RGBA picture (bottom row first), flipped to
 // the usual top-down order. Returns false when the file cannot be written.

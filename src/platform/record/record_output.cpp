@@ -235,7 +235,8 @@ bool prepareOutputs(const RecordSettings& s, std::string& error) {
       if (!Output.partialVideo.empty()) unlink(Output.partialVideo.c_str());
       return false;
     }
-    fprintf(Output.frameLog, "# frame virtual_seconds wall_cost_seconds wall_seconds_since_start cpu_cost_seconds\n");
+    fprintf(Output.frameLog,
+            "# frame virtual_seconds wall_cost_seconds wall_seconds_since_start cpu_cost_seconds drawn\n");
   }
   atexit(finishRecording);
   return true;
@@ -243,6 +244,26 @@ bool prepareOutputs(const RecordSettings& s, std::string& error) {
 
 bool pastRecordingEnd(uint64_t frame) {
   return Recording.to >= 0 && frame >= uint64_t(std::ceil(Recording.to * Recording.fps - Tolerance));
+}
+
+uint64_t firstOutputFrame() {
+  uint64_t first = firstWantedFrame();
+  if (Recording.mode == RecordStills && !Recording.stills.empty()) {
+    uint64_t earliest = stillFrame(Recording.stills[0]);
+    for (double still : Recording.stills)
+      if (stillFrame(still) < earliest) earliest = stillFrame(still);
+    if (earliest > first) first = earliest;
+  }
+  return first;
+}
+
+bool outputWantedWithin(uint64_t frame, uint64_t ahead) {
+  if (Recording.mode != RecordStills) return frame + ahead >= firstWantedFrame();
+  for (double still : Recording.stills) {
+    const uint64_t wanted = stillFrame(still);
+    if (wanted >= frame && wanted - frame <= ahead && frameWanted(wanted)) return true;
+  }
+  return false;
 }
 
 bool frameWanted(uint64_t frame) {
@@ -267,10 +288,10 @@ void takeFrame(uint64_t frame, const uint8_t* rgba) {
   }
 }
 
-void logFrameCost(uint64_t frame, double wallCost, double cpuCost) {
+void logFrameCost(uint64_t frame, double wallCost, double cpuCost, bool drawn) {
   if (!Output.frameLog) return;
-  fprintf(Output.frameLog, "%llu %.6f %.6f %.6f %.6f\n", static_cast<unsigned long long>(frame), frameSeconds(frame),
-          wallCost, wallSeconds() - ProcessStartWall, cpuCost);
+  fprintf(Output.frameLog, "%llu %.6f %.6f %.6f %.6f %d\n", static_cast<unsigned long long>(frame),
+          frameSeconds(frame), wallCost, wallSeconds() - ProcessStartWall, cpuCost, drawn ? 1 : 0);
 }
 
 void showProgress() {

@@ -109,7 +109,8 @@ void windowSwapBuffers() {
   if (!Recording.frameLog.empty()) {
     // The frame's cost includes the rendering the driver still has queued.
     glFinish();
-    logFrameCost(frame, wallSeconds() - VirtualClock.frameStartWall, cpuSeconds() - VirtualClock.frameStartCpu);
+    logFrameCost(frame, wallSeconds() - VirtualClock.frameStartWall, cpuSeconds() - VirtualClock.frameStartCpu,
+                 VirtualClock.frameDrawn);
   }
   if (frameWanted(frame)) {
     glPixelStorei(GL_PACK_ALIGNMENT, 4);

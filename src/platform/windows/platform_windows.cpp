@@ -140,6 +140,7 @@ void platformMouseMotion(int x, int y) {
 
 bool platformDefersShadeWork() { return false; }
 void platformFrameStart(void (*)()) {}
+bool platformFrameDrawn() { return true; }
 
 void platformPath(const char* slashPath, char* out, int outSize) {
   snprintf(out, size_t(outSize), "%s", slashPath);

@@ -1,0 +1,125 @@
+// Seeking: a recording that starts at a later moment moves the demo on without
+// drawing until a short warm-up before it, and its pictures must be those of a
+// run that drew every frame from the start, byte for byte.
+//
+// The reference runs keep a frame log, which makes the recorder draw every
+// frame from its first output (a still at 0) on; the seeking runs keep none.
+#include "record_support.h"
+#include "fixtures.h"
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace {
+std::vector<std::string> stillArgs(std::vector<std::string> args, const std::vector<double>& moments) {
+  double last = 0;
+  for (double m : moments) {
+    args.push_back("--still");
+    args.push_back(std::to_string(m));
+    last = m > last ? m : last;
+  }
+  args.push_back("--to");
+  args.push_back(std::to_string(last + 0.5));
+  return args;
+}
+
+RecordRun drawingEveryFrame(const char* tag, const std::vector<std::string>& common, std::vector<double> moments) {
+  moments.insert(moments.begin(), 0.0);
+  std::vector<std::string> args = common;
+  args.insert(args.end(), {"--frame-log", "../frames.log"});
+  return runRecorder(tag, stillArgs(args, moments), "stills", true, 1200);
+}
+
+RecordRun seeking(const char* tag, const std::vector<std::string>& common, const std::vector<double>& moments) {
+  return runRecorder(tag, stillArgs(common, moments), "stills", true, 1200);
+}
+
+// Frames in the frame log: how many were drawn and how many only moved the demo on.
+struct DrawnCount {
+  long drawn = 0, movedOn = 0;
+};
+DrawnCount countDrawn(const std::string& log) {
+  DrawnCount count;
+  std::istringstream lines(readFile(log));
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    (line.back() == '1' ? count.drawn : count.movedOn) += 1;
+  }
+  return count;
+}
+
+void expectSameStills(const RecordRun& full, const RecordRun& seek, const std::vector<double>& moments) {
+  for (const RecordRun* run : {&full, &seek}) {
+    ASSERT_TRUE(run->result.exited);
+    ASSERT_EQ(run->result.status, 0) << run->result.err;
+  }
+  for (double m : moments) {
+    SCOPED_TRACE("at " + std::to_string(m) + " s");
+    const std::string a = readFile(full.output + "/" + stillName(m));
+    ASSERT_FALSE(a.empty());
+    EXPECT_TRUE(a == readFile(seek.output + "/" + stillName(m))) << "the seeking run's still differs";
+  }
+}
+}  // namespace
+
+// The opening (the statue with its shade buffers), the landscape (grass,
+// ground, rings) and the orbit (particle fountains and their random draws).
+TEST(RecordSeek, StillsInTheOpeningLandscapeAndOrbitEqualThoseOfAFullRun) {
+  constexpr int Fps = 10;
+  const std::vector<std::string> common = {"--fps", std::to_string(Fps), "--size", "192x144"};
+  const std::vector<double> moments = {sceneStart(1, Fps) + 9, sceneStart(3, Fps) + 20, sceneStart(5, Fps) + 20};
+  const RecordRun full = drawingEveryFrame("record_seek_full", common, moments);
+  const RecordRun seek = seeking("record_seek", common, moments);
+  expectSameStills(full, seek, moments);
+  // The reference drew every frame.
+  const DrawnCount reference = countDrawn(full.root + "/frames.log");
+  EXPECT_GT(reference.drawn, long(moments.back() * Fps));
+  EXPECT_EQ(reference.movedOn, 0);
+  if (!HasFailure())
+    for (const RecordRun* run : {&full, &seek}) removeRunFolder(run->root);
+}
+
+// At a high frame rate the glow is captured only every fourth frame and the
+// shade snapshots come every fifth; the dual program's shade work, queued in
+// frames that are not drawn, runs in its child all the same.
+TEST(RecordSeek, AHighRateAndDualShadingGiveTheFullRunsStills) {
+  constexpr int Fps = 100;
+  const std::vector<double> moments = {sceneStart(1, Fps) + 4.37};
+  for (bool dual : {false, true}) {
+    SCOPED_TRACE(dual ? "dual" : "plain");
+    std::vector<std::string> common = {"--fps", std::to_string(Fps), "--size", "160x120"};
+    if (dual) common.push_back("--dual");
+    const RecordRun full = drawingEveryFrame("record_seek_fast_full", common, moments);
+    const RecordRun seek = seeking("record_seek_fast", common, moments);
+    expectSameStills(full, seek, moments);
+    if (!HasFailure())
+      for (const RecordRun* run : {&full, &seek}) removeRunFolder(run->root);
+  }
+}
+
+// A video or a folder of every frame starts at --from: its first frame is the
+// still of that moment.
+TEST(RecordSeek, EveryFrameFromALaterStartBeginsWithTheFullRunsPicture) {
+  constexpr int Fps = 10;
+  const std::vector<std::string> common = {"--fps", std::to_string(Fps), "--size", "192x144"};
+  const double from = sceneStart(3, Fps) + 31;
+  const RecordRun full = drawingEveryFrame("record_seek_from_full", common, {from, from + 0.1});
+  const RecordRun seek = runRecorder("record_seek_from",
+                                     {"--fps", "10", "--size", "192x144", "--from", std::to_string(from), "--to",
+                                      std::to_string(from + 0.15), "--frame-log", "../frames.log"},
+                                     "frames", true, 1200);
+  ASSERT_TRUE(seek.result.exited);
+  ASSERT_EQ(seek.result.status, 0) << seek.result.err;
+  // Only a short warm-up before --from was drawn.
+  const DrawnCount count = countDrawn(seek.root + "/frames.log");
+  EXPECT_GE(count.movedOn, long(from * Fps) - 40);
+  EXPECT_LE(count.drawn, 40);
+  for (double m : {from, from + 0.1}) {
+    SCOPED_TRACE("at " + std::to_string(m) + " s");
+    const std::string a = readFile(full.output + "/" + stillName(m));
+    ASSERT_FALSE(a.empty());
+    EXPECT_TRUE(a == readFile(seek.output + "/" + stillName(m)));
+  }
+  if (!HasFailure())
+    for (const RecordRun* run : {&full, &seek}) removeRunFolder(run->root);
+}
