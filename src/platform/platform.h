@@ -51,8 +51,14 @@ const char* platformSoundTrack();
 void platformPlayMusic(const char* fileName);
 void platformStopMusic();
 
-// Mouse look: the target decides how pointer motion turns the camera.
-void platformMouseMotion(int x, int y);
+// Mouse look: each target has its own rule for what a pointer motion event at
+// (x, y) (window pixels) means. The side reports the turn in degrees, or
+// false when the event turns nothing; the shell applies it to the camera. The
+// screen size gives the centre on targets that hold the pointer there.
+struct PlatformPointerTurn {
+  double yaw, pitch;
+};
+bool platformPointerTurn(int x, int y, int screenWidth, int screenHeight, PlatformPointerTurn* turn);
 
 // Deferred shade work: true when the shade buffers are rebuilt at the start of
 // the next frame (in a child process) instead of at once.

@@ -52,7 +52,7 @@ void useNoMultitexture();
 extern uint8_t keysDown[256];
 void keyDown(unsigned char key, int x, int y);
 void keyUp(unsigned char key, int x, int y);
-void mouseMotion(int x, int y);
+void mouseMotion(int x, int y);  // the target's rule, applied to the camera
 
 // ---- Shutdown -----------------------------------------------------------
 [[noreturn]] void shutdownProgram();
