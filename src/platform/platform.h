@@ -9,11 +9,13 @@
 // Build identity: the word in brackets of the engine line ("linux_386_32bit", ...).
 const char* platformBuildTag();
 
-// Console: switch the colour (codes of ConsoleColour) and write text that is
-// held in the engine's 8-bit encoding (ISO-8859-2 texts, see shell/console.h).
-// The side converts where its console needs it; both go through one buffered stream.
+// Console: switch the colour (codes of ConsoleColour) and write text. The
+// engine's own texts (held as UTF-8 in the source) are put into the console's
+// code page by the side; text from elsewhere (the driver's names) goes out
+// byte for byte. All three share one buffered stream, so they stay in order.
 void platformSetConsoleColour(int colourCode);
-void platformWriteText(const char* latin2Text);
+void platformWriteText(const char* engineText);
+void platformWriteBytes(const char* bytes);
 
 // Seconds since an arbitrary origin, wall clock, as the target measures it.
 double platformSeconds();

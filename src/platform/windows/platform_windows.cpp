@@ -66,6 +66,8 @@ void platformSetConsoleColour(int colourCode) {
 
 void platformWriteText(const char* text) { fputs(encodeText(text, TextEncoding::Cp852).c_str(), stdout); }
 
+void platformWriteBytes(const char* bytes) { fputs(bytes, stdout); }
+
 double platformSeconds() { return clockMilliseconds() / 1000.0; }
 
 double platformFrameClockNow() { return clockMilliseconds(); }
