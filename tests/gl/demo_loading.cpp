@@ -241,7 +241,7 @@ TEST(LoadingPhase, EachStepLoadsItsModelsAndDefinesItsOverlaysAsTheTableSays) {
       if (id != 100 && id != 101 && !before.overlays.count(id)) defined[id] = overlay;
     EXPECT_EQ(defined, steps[k].newOverlays);
   }
-  // Everything loaded is still hidden at the end, and the ring group stands where step 7 put it.
+  // Everything loaded is still hidden at the end, and slot 105 stands where step 7 put it.
   for (const auto& [slot, load] : seen.back().slots) EXPECT_FALSE(load.visible) << slot;
   EXPECT_EQ(ModelStore.slots[105].position[1], -0.7f);
   EXPECT_EQ(LoadScale, 1.0);
