@@ -19,5 +19,5 @@ ctest --test-dir build/linux --output-on-failure -j "$jobs"
 # Sanitizer build of the engine's unit tests (loaders, tables, arithmetic).
 [ -f build/asan/build.ninja ] || cmake -S . -B build/asan -G Ninja -DZEPT_SANITIZE=ON \
   -DZEPT_STAGE="$root/build/stage-asan" >/dev/null
-cmake --build build/asan -j "$jobs" --target zept_unit_tests
+cmake --build build/asan -j "$jobs" --target zept_unit_tests zept_shell_tests
 ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build/asan -L unit --output-on-failure -j "$jobs"

@@ -7,6 +7,7 @@
 #include <cmath>
 
 CameraRecord Camera;
+bool pointerTurnsCamera = true;
 
 namespace {
 // Degrees to radians with pi taken as 3.14: the whole engine converts this way,

@@ -16,6 +16,9 @@ struct CameraRecord {
   double damping;
 };
 extern CameraRecord Camera;
+// Whether pointer motion turns the camera (the shell's mouse look). Off while
+// the loading phase holds the camera at the origin, on from the timeline's start.
+extern bool pointerTurnsCamera;
 
 void setCameraShot(float eyeX, float eyeY, float eyeZ, float lookX, float lookY, float lookZ,
                    float limit, float damping);

@@ -22,6 +22,9 @@ void showLoadProgress(float offset, float width) {
 }
 
 void runLoadingPhase() {
+  // The camera waits at the origin, level, behind the loading screen; events
+  // are pumped after every frame, so the pointer must not turn it meanwhile.
+  pointerTurnsCamera = false;
   for (int i = 0; i < 3; ++i) Camera.position[i] = 0;
   Camera.pitch = Camera.yaw = Camera.roll = 0;
 

@@ -279,5 +279,6 @@ void performScriptStep(const ScriptStep& step) {
 }
 
 void runTimeline() {
+  pointerTurnsCamera = true;
   for (int i = 0; i < TimelineStepCount; ++i) performScriptStep(TimelineScript[i]);
 }

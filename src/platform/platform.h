@@ -9,11 +9,13 @@
 // Build identity: the word in brackets of the engine line ("linux_386_32bit", ...).
 const char* platformBuildTag();
 
-// Console: switch the colour (codes of ConsoleColour) and write text that is
-// held in the engine's 8-bit encoding (ISO-8859-2 texts, see shell/console.h).
-// The side converts where its console needs it; both go through one buffered stream.
+// Console: switch the colour (codes of ConsoleColour) and write text. The
+// engine's own texts (held as UTF-8 in the source) are put into the console's
+// code page by the side; text from elsewhere (the driver's names) goes out
+// byte for byte. All three share one buffered stream, so they stay in order.
 void platformSetConsoleColour(int colourCode);
-void platformWriteText(const char* latin2Text);
+void platformWriteText(const char* engineText);
+void platformWriteBytes(const char* bytes);
 
 // Seconds since an arbitrary origin, wall clock, as the target measures it.
 double platformSeconds();
@@ -51,8 +53,14 @@ const char* platformSoundTrack();
 void platformPlayMusic(const char* fileName);
 void platformStopMusic();
 
-// Mouse look: the target decides how pointer motion turns the camera.
-void platformMouseMotion(int x, int y);
+// Mouse look: each target has its own rule for what a pointer motion event at
+// (x, y) (window pixels) means. The side reports the turn in degrees, or
+// false when the event turns nothing; the shell applies it to the camera. The
+// screen size gives the centre on targets that hold the pointer there.
+struct PlatformPointerTurn {
+  double yaw, pitch;
+};
+bool platformPointerTurn(int x, int y, int screenWidth, int screenHeight, PlatformPointerTurn* turn);
 
 // Deferred shade work: true when the shade buffers are rebuilt at the start of
 // the next frame (in a child process) instead of at once.

@@ -39,6 +39,8 @@ void setConsoleColour(ConsoleColour colour) { platformSetConsoleColour(int(colou
 
 void consoleWrite(const char* text) { platformWriteText(text); }
 
+void consoleWriteBytes(const char* bytes) { platformWriteBytes(bytes); }
+
 void consolePrintf(const char* format, ...) {
   char buffer[1024];
   va_list args;

@@ -12,6 +12,8 @@ void setConsoleColour(ConsoleColour colour);
 // console's code page on output (ISO-8859-2 or UTF-8 on Linux, 852 on Windows).
 void consoleWrite(const char* text);
 void consolePrintf(const char* format, ...);
+// Text that is not the engine's own (the driver's names) goes out unconverted.
+void consoleWriteBytes(const char* bytes);
 // Tag in ColourLabel, then text in ColourText (text carries its own line break).
 void consoleLine(const char* tag, const char* text);
 // A check line: "g_Int:" + text padded to 66 columns + the 6-column marker.
@@ -31,6 +33,13 @@ struct ScreenSizeRecord { int32_t width, height; };
 extern ScreenSizeRecord ScreenSize;
 extern float ScreenCopySize;   // edge of the square screen-copy texture: 512
 int runProgram(int argc, char** argv);  // the entry sequence; does not return
+// Steps of the entry sequence, in the order it runs them; tests drive them
+// with a window side of their own.
+void negotiateDisplay(int* argc, char** argv);  // three game modes, then the 800 x 600 window
+// The GPU line with the driver's names and the version check line; null
+// strings are the ones the driver did not give.
+void reportDriver(const char* renderer, const char* vendor, const char* version);
+void readScreenSize();  // ScreenSize from the last requested mode
 
 // True when a processor identification line names an AMD processor (the AMD
 // build's start-up check): "AMD", "amd", "Athlon", "ATHLON" or "athlon" anywhere.
@@ -52,7 +61,7 @@ void useNoMultitexture();
 extern uint8_t keysDown[256];
 void keyDown(unsigned char key, int x, int y);
 void keyUp(unsigned char key, int x, int y);
-void mouseMotion(int x, int y);
+void mouseMotion(int x, int y);  // the target's rule, applied to the camera
 
 // ---- Shutdown -----------------------------------------------------------
 [[noreturn]] void shutdownProgram();

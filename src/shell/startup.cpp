@@ -18,6 +18,14 @@ float ScreenCopySize = 512;
 namespace {
 const char* const ModeStrings[3] = {"1024x768:32", "800x600:32", "800x600:16"};
 
+void reportOpenGl() {
+  const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  const char* vendor = reinterpret_cast<const char*>(glGetString(GL_VENDOR));
+  const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+  reportDriver(renderer, vendor, version);
+}
+}  // namespace
+
 // Tries the three full-screen modes in order; after the third refusal opens
 // the 800 x 600 window. GLUT is initialised once, before the first attempt.
 void negotiateDisplay(int* argc, char** argv) {
@@ -46,18 +54,20 @@ void negotiateDisplay(int* argc, char** argv) {
   consoleWrite("\n");
 }
 
-void reportOpenGl() {
+void reportDriver(const char* renderer, const char* vendor, const char* version) {
   consoleLine("g_Int: ", "GPU: ");
-  const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-  const char* vendor = reinterpret_cast<const char*>(glGetString(GL_VENDOR));
-  const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
   setConsoleColour(ColourLabel);
-  consolePrintf("%s %s", vendor ? vendor : "", renderer ? renderer : "");
+  // The driver's names are shown as the driver wrote them: only the engine's
+  // own texts are put into the console's code page.
+  consoleWriteBytes(vendor ? vendor : "");
+  consoleWriteBytes(" ");
+  consoleWriteBytes(renderer ? renderer : "");
 
   bool ok = false;
   char text[128];
   snprintf(text, sizeof text, "%s", platformVersionText(nullptr));
   if (version) {
+    // Single precision on purpose: a version string "1.9" must pass.
     float number = float(atof(version));
     ok = number >= 1.9f;
     if (strlen(version) >= 3) snprintf(text, sizeof text, "%s", platformVersionText(version));
@@ -65,7 +75,11 @@ void reportOpenGl() {
   consoleCheckLine("\ng_Int:", text, ok);
   consoleWrite("\n");
 }
-}  // namespace
+
+void readScreenSize() {
+  ScreenSize.width = windowModeWidth();
+  ScreenSize.height = windowModeHeight();
+}
 
 int runProgram(int argc, char** argv) {
   printBanner();
@@ -79,8 +93,7 @@ int runProgram(int argc, char** argv) {
   negotiateDisplay(&argc, argv);
   reportOpenGl();
   windowRegisterInput(keyUp, mouseMotion);
-  ScreenSize.width = windowModeWidth();
-  ScreenSize.height = windowModeHeight();
+  readScreenSize();
   setSwapInterval(0);
   windowRegisterFrame(frameCallback, keyDown);
   initWorld();

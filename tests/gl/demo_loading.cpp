@@ -1,13 +1,21 @@
-// The loading phase with no data at all: every step still runs, fifteen
+// The loading phase: with no data at all every step still runs, fifteen
 // frames show the scrolling background and the growing bar, and the phase
-// leaves the overlays, the scale and the landscape switch as the timeline expects.
+// leaves the overlays, the scale and the landscape switch as the timeline
+// expects; with a model file for every path each step loads its models into
+// its slots at its scale and defines its overlays; pointer motion while it
+// runs leaves the waiting camera alone.
 #include "demo/demo.h"
 #include "assets/assets.h"
 #include "render/render.h"
+#include "shell/shell.h"
 #include "fixtures.h"
 #include "gl_context.h"
+#include "../unit/assets_fixtures.h"
 #include <gtest/gtest.h>
+#include <cmath>
 #include <cstring>
+#include <map>
+#include <string>
 #include <vector>
 
 namespace {
@@ -95,4 +103,192 @@ TEST(LoadingPhase, RunsEveryStepWithoutDataAndDrawsFifteenFrames) {
   }
   EXPECT_EQ(OverlayTable[200].visible, 0);
   EXPECT_EQ(OverlayTable[210].visible, 0);
+}
+
+namespace {
+// ---- Every step against the table of steps ----------------------------------
+
+// The model files in the order of their first load; file i holds i + 1
+// triangles, so a slot's triangle count names the file that went into it.
+const char* const ModelFiles[14] = {"szobor",  "szivarvany", "nyalab", "harmadik", "korengeteg",
+                                    "gyuruk",  "gyuru1",     "gyuru2", "gyuru3",   "gyuru4",
+                                    "gyuru5",  "gyuru6",     "gyuru7", "gyuru8"};
+const int SceneSlots[15] = {101, 102, 103, 104, 105, 110, 111, 112, 113, 114, 115, 116, 117, 118, 131};
+
+struct LoadSeen {
+  std::string file;
+  double scale;   // first vertex's x against the file's, which is 1
+  bool visible;
+};
+struct OverlaySeen {
+  std::string picture;
+  float x, y, width, height, alpha;
+  bool visible;
+  // The table's decimals against the floats the script computed.
+  bool operator==(const OverlaySeen& o) const {
+    auto near = [](float a, float b) { return std::fabs(a - b) < 1e-6f; };
+    return picture == o.picture && near(x, o.x) && near(y, o.y) && near(width, o.width) &&
+           near(height, o.height) && near(alpha, o.alpha) && visible == o.visible;
+  }
+};
+void PrintTo(const OverlaySeen& o, std::ostream* out) {
+  *out << o.picture << " at (" << o.x << ", " << o.y << ") size " << o.width << " x " << o.height << " alpha "
+       << o.alpha << (o.visible ? " shown" : " hidden");
+}
+struct StepSeen {
+  std::map<int, LoadSeen> slots;          // loaded slots
+  std::map<unsigned, OverlaySeen> overlays;  // overlays defined so far
+};
+std::vector<StepSeen>* stepsSeen;
+
+StepSeen snapshot() {
+  StepSeen seen;
+  for (int slot : SceneSlots) {
+    const ModelSlot& s = ModelStore.slots[slot];
+    if (s.loaded != 1) continue;
+    const MeshPart& part = ModelStore.parts[slot][1];
+    const uint64_t triangles = part.lastTriangle - part.firstTriangle + 1;
+    const std::string file = triangles >= 1 && triangles <= 14 ? ModelFiles[triangles - 1] : "?";
+    seen.slots[slot] = {file, double(assets_test::vertexOf(part.firstTriangle, 0)[5]), s.visible != 0};
+  }
+  std::vector<unsigned> ids = {100, 101, 110, 111};
+  for (unsigned k = 1; k <= 9; ++k) ids.push_back(200 + k);
+  for (unsigned id : ids) {
+    const OverlayEntry& e = OverlayTable[id];
+    if (e.textureId == 0) continue;   // never defined
+    std::string picture = textureNamesById[e.textureId];
+    picture = picture.substr(picture.rfind('/') + 1);
+    const OverlaySprite& s = e.sprite;
+    seen.overlays[id] = {picture, s.x, s.y, s.width, s.height, s.alpha, e.visible == 1};
+  }
+  return seen;
+}
+void recordStep() { stepsSeen->push_back(snapshot()); }
+
+struct Load {
+  int slot;
+  const char* file;
+  double scale;
+};
+struct Step {
+  float offset, width;
+  std::vector<Load> loads;
+  std::map<unsigned, OverlaySeen> newOverlays;
+};
+}  // namespace
+
+TEST(LoadingPhase, EachStepLoadsItsModelsAndDefinesItsOverlaysAsTheTableSays) {
+  ASSERT_TRUE(ensureGlContext());
+  DataSandbox sandbox("loading_steps");
+  for (int i = 0; i < 14; ++i)
+    writeFile(sandbox.data(std::string("glm/") + ModelFiles[i] + ".glm"), assets_test::glmPart({}, 3 * (i + 1)));
+  const uint8_t buffersBefore = vertexBuffersAvailable;
+  assets_test::resetStore(4096, {101, 102, 103, 104, 105, 110, 111, 112, 113, 114, 115, 116, 117, 118, 131});
+  std::memset(OverlayTable, 0, sizeof OverlayTable);
+  std::vector<StepSeen> seen;
+  stepsSeen = &seen;
+  void (*savedFrame)() = demoFrame;
+  demoFrame = recordStep;
+  runLoadingPhase();
+  demoFrame = savedFrame;
+  seen.push_back(snapshot());   // step 16 draws no frame: the state after the phase
+
+  const float stripX[9] = {1.00f, 1.28f, 1.56f, 1.84f, 2.12f, 2.40f, 2.68f, 2.96f, 3.24f};
+  std::map<unsigned, OverlaySeen> strips;
+  for (unsigned k = 1; k <= 9; ++k)
+    strips[200 + k] = {"ef_" + std::to_string(k) + ".tga", stripX[k - 1], k % 2 == 1 ? 0.82f : 0.72f, 0.24f, 0.18f, 1, true};
+  const Step steps[16] = {
+      {0, 0.08f, {{101, "szobor", 1}, {131, "szobor", 3}}, {}},
+      {-0.1f, 0.1f, {}, {{110, {"elogo.tga", -1, -1, 1, 1, 0, true}}}},
+      {-0.2f, 0.17f, {}, {{111, {"vlogo.tga", -1, -1, 1, 1, 0, true}}}},
+      {-0.4f, 0.21f, {{102, "szivarvany", 1}}, {}},
+      {-0.42f, 0.22f, {{103, "nyalab", 1}}, {}},
+      {-1, 0.5f, {{104, "harmadik", 1}}, {}},
+      {-1.4f, 0.7f, {{105, "korengeteg", 1}}, {}},
+      {-1.48f, 0.74f, {{110, "gyuruk", 1}}, {}},
+      {-1.54f, 0.77f, {{111, "gyuru1", 1}}, {}},
+      {-1.6f, 0.8f, {{112, "gyuru2", 1}}, {}},
+      {-1.68f, 0.84f, {{113, "gyuru3", 1}}, {}},
+      {-1.76f, 0.88f, {{114, "gyuru4", 1}}, strips},
+      {-1.82f, 0.91f, {{115, "gyuru5", 1}}, {}},
+      {-1.88f, 0.94f, {{116, "gyuru6", 1}}, {}},
+      {-1.92f, 0.96f, {{117, "gyuru7", 1}}, {}},
+      {-2, 1, {{118, "gyuru8", 1}}, {}},
+  };
+  ASSERT_EQ(seen.size(), 16u);
+  for (int k = 0; k < 16; ++k) {
+    SCOPED_TRACE(testing::Message() << "step " << k + 1);
+    const StepSeen& now = seen[size_t(k)];
+    const StepSeen before = k > 0 ? seen[size_t(k - 1)] : StepSeen{};
+    // The models this step loaded: into its slots, from its files, at its scale, hidden.
+    std::map<int, LoadSeen> loaded;
+    for (const auto& [slot, load] : now.slots)
+      if (!before.slots.count(slot)) loaded[slot] = load;
+    ASSERT_EQ(loaded.size(), steps[k].loads.size());
+    for (const Load& expected : steps[k].loads) {
+      SCOPED_TRACE(testing::Message() << "slot " << expected.slot);
+      ASSERT_EQ(loaded.count(expected.slot), 1u);
+      EXPECT_EQ(loaded[expected.slot].file, expected.file);
+      EXPECT_EQ(loaded[expected.slot].scale, expected.scale);
+      EXPECT_FALSE(loaded[expected.slot].visible);
+    }
+    // Its loading screen, set before its loads, and the overlays it defined.
+    const bool last = k == 15;   // hidden at the end of the phase
+    EXPECT_EQ(now.overlays.at(100), (OverlaySeen{"betoltk.tga", steps[k].offset, 0, 3, 1, 1, !last}));
+    EXPECT_EQ(now.overlays.at(101), (OverlaySeen{"betoltcsik.tga", 0, 0.89f, steps[k].width, 0.04f, 1, !last}));
+    std::map<unsigned, OverlaySeen> defined;
+    for (const auto& [id, overlay] : now.overlays)
+      if (id != 100 && id != 101 && !before.overlays.count(id)) defined[id] = overlay;
+    EXPECT_EQ(defined, steps[k].newOverlays);
+  }
+  // Everything loaded is still hidden at the end, and slot 105 stands where step 7 put it.
+  for (const auto& [slot, load] : seen.back().slots) EXPECT_FALSE(load.visible) << slot;
+  EXPECT_EQ(ModelStore.slots[105].position[1], -0.7f);
+  EXPECT_EQ(LoadScale, 1.0);
+  releasePool();
+  vertexBuffersAvailable = buffersBefore;
+}
+
+namespace {
+// ---- Pointer motion while loading ---------------------------------------------------
+std::vector<CameraRecord>* camerasSeen;
+int framesWithMotion = 0;
+
+// The frame pumps window events after its swap; here the pointer has moved
+// twice since the frame before.
+void frameWithPointerMotion() {
+  ++framesWithMotion;
+  mouseMotion(37 * framesWithMotion, 500 - 23 * framesWithMotion);
+  mouseMotion(11 * framesWithMotion, 7 * framesWithMotion);
+  camerasSeen->push_back(Camera);
+}
+}  // namespace
+
+TEST(LoadingPhase, PointerMotionLeavesTheWaitingCameraAtTheOriginLevel) {
+  ASSERT_TRUE(ensureGlContext());
+  DataSandbox sandbox("loading_pointer");
+  std::memset(OverlayTable, 0, sizeof OverlayTable);
+  ScreenSize = {800, 600};
+  pointerTurnsCamera = true;
+  Camera.position[1] = 2, Camera.yaw = 30, Camera.pitch = 10, Camera.roll = 3;
+  std::vector<CameraRecord> cameras;
+  camerasSeen = &cameras;
+  void (*savedFrame)() = demoFrame;
+  demoFrame = frameWithPointerMotion;
+  runLoadingPhase();
+  demoFrame = savedFrame;
+  // Between the last loading step and the timeline's first frame.
+  mouseMotion(3, 4);
+  mouseMotion(640, 480);
+  cameras.push_back(Camera);
+
+  ASSERT_EQ(cameras.size(), 16u);
+  for (size_t i = 0; i < cameras.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << "frame " << i + 1);
+    EXPECT_EQ(cameras[i].yaw, 0.0f);
+    EXPECT_EQ(cameras[i].pitch, 0.0f);
+    EXPECT_EQ(cameras[i].roll, 0.0f);
+    for (int axis = 0; axis < 3; ++axis) EXPECT_EQ(cameras[i].position[axis], 0.0) << axis;
+  }
+  pointerTurnsCamera = true;
 }

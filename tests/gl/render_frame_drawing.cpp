@@ -221,3 +221,31 @@ TEST_F(FrameDrawing, ModelPassDrawsWithinTheDrawDistanceAndOutlinesWithinThirty)
   ModelStore.slots[SceneSlot].loaded = 0;
   EXPECT_EQ(primitivesOf([] { renderFrame(); }), without);
 }
+
+TEST_F(FrameDrawing, EnlargedCopiesReachTheirOwnDistanceFromAnEdge) {
+  // The left three quarters of the square lit in a dark grey (the glow stays
+  // below the alpha test), the rest black: one sharp edge at three quarters
+  // of the width. Each copy puts that edge where its enlargement moves it.
+  ModelStore.slots[SceneSlot].visible = 0;
+  constexpr unsigned Id = 60000;
+  OverlayEntry& lit = OverlayTable[Id];
+  lit.sprite = OverlaySprite{0, 0, 0.08f, 0.08f, 0.08f, 1, 0, 0, 0, 0.75f, 1};
+  lit.textureId = int32_t(WhiteTextureId);
+  lit.visible = 1;
+  FramePost.zoomSpread = 160;
+  for (int frame = 0; frame < 6; ++frame) renderFrame();
+  lit = OverlayEntry{};
+
+  // On the 640 x 480 virtual screen the edge of the plain copy lies at 480;
+  // an enlargement e moves it to 480 + e / 2: 560 for the first enlarged copy
+  // (160) and 616 for the second (1.7 times as much); 1.5 times would put it
+  // at 600. Each probe lies several texels away from every one of these.
+  const struct {
+    float virtualX;
+    int layers;
+  } probes[] = {{440, 3}, {520, 2}, {607.5f, 1}, {630, 0}};
+  for (const auto& p : probes) {
+    const int x = int(p.virtualX * Side / 640);
+    EXPECT_NEAR(greyAt(x, Side / 2), p.layers * 20, 3) << "at " << p.virtualX << " of 640";
+  }
+}

@@ -102,6 +102,7 @@ TEST_F(AssetsImageFile, BitmapsOutsideTheRulesAreRefused) {
   const Case cases[] = {
       {"wider than high", bitmapBytes(8, 4, countingPixels(32)), true},
       {"over 2048", bitmapBytes(4096, 4096, {}), true},
+      {"one over 2048", bitmapBytes(2049, 2049, {}), true},
       {"zero size", bitmapBytes(0, 0, {}), true},
       {"negative size", bitmapBytes(-4, -4, countingPixels(16)), true},
       {"top-down rows", bitmapBytes(4, -4, countingPixels(16)), true},
@@ -115,6 +116,19 @@ TEST_F(AssetsImageFile, BitmapsOutsideTheRulesAreRefused) {
     EXPECT_EQ(image.pixels, nullptr) << c.what;
     EXPECT_EQ(decode("RGBA_bad.bmp", c.bytes), !c.refusedWithAlpha) << c.what;
   }
+}
+
+TEST_F(AssetsImageFile, TheLargestBitmapIs2048Square) {
+  // The limit itself is legal, for both readers.
+  std::vector<uint8_t> pixels(size_t(2048) * 2048 * 3, 0);
+  pixels[0] = 10, pixels[1] = 20, pixels[2] = 30;
+  ASSERT_TRUE(decode("big.bmp", bitmapBytes(2048, 2048, pixels)));
+  EXPECT_EQ(image.width, 2048);
+  EXPECT_EQ(image.height, 2048);
+  EXPECT_EQ(texel(0), (std::vector<uint8_t>{30, 20, 10}));
+  ASSERT_TRUE(decode("RGBA_big.bmp", bitmapBytes(2048, 2048, {})));
+  EXPECT_EQ(image.width, 2048);
+  EXPECT_EQ(image.components, 4);
 }
 
 TEST_F(AssetsImageFile, ABitmapWithSynthesisedAlphaReadsUntilTheFileEnds) {

@@ -166,6 +166,13 @@ TEST(Fade, MovesEachChannelTowardsItsTarget) {
       {"channels apart", {0, 1, 0.5f}, {1, 0, 0.5f}, 40, 100, {0.5f, 0.5f, 0.5f}, 1e-4},
       {"slow frames take big steps", {1, 1, 1}, {0, 0, 0}, 15, 1, {1 - 0.2f / 15, 1 - 0.2f / 15, 1 - 0.2f / 15}, 1e-6},
       {"at rest", {1, 1, 1}, {1, 1, 1}, 40, 50, {1, 1, 1}, 0},
+      // Within a step below the target: up one step and straight back down,
+      // every frame, so the value stays where it is.
+      {"just below, one frame", {0.999f, 0.5f, 0.0002f}, {1, 0.5004f, 0.0004f}, 40, 1, {0.999f, 0.5f, 0.0002f}, 1e-6},
+      {"just below, two frames", {0.999f, 0.5f, 0.0002f}, {1, 0.5004f, 0.0004f}, 40, 2, {0.999f, 0.5f, 0.0002f}, 1e-6},
+      // Within a step above: one step down past the target, then up and down
+      // again each frame, so it settles one step below.
+      {"just above, two frames", {0.001f, 0.5004f, 1}, {0, 0.5f, 0.999f}, 40, 2, {-0.004f, 0.4954f, 0.995f}, 1e-6},
   };
   for (const FadeCase& c : cases) {
     SCOPED_TRACE(c.what);

@@ -4,6 +4,7 @@
 #include "demo/demo.h"
 #include "assets/assets.h"
 #include "render/render.h"
+#include "shell/shell.h"
 #include "fixtures.h"
 #include <gtest/gtest.h>
 #include <cmath>
@@ -468,4 +469,32 @@ TEST_F(TimelineTest, WholeScriptInOrderOnAFakeClock) {
   want.push_back("sky egbolt.tga");
   append(want, holdsOf(2));
   EXPECT_EQ(trace, want);
+}
+
+// The loading phase keeps the pointer from turning the camera; the timeline's
+// first frame already follows it.
+TEST_F(TimelineTest, PointerTurnsTheCameraFromTheFirstFrameOn) {
+  DataSandbox sandbox("timeline_pointer");
+  std::memset(OverlayTable, 0, sizeof OverlayTable);
+  std::memset(ParticleEmitters, 0, sizeof ParticleEmitters);
+  ScreenSize = {800, 600};
+  pointerTurnsCamera = false;   // as the loading phase leaves it
+  tickMilliseconds = 1000;      // the whole script in a few hundred frames
+  static float turnOnFirstFrame;
+  static int framesSeen;
+  turnOnFirstFrame = 0;
+  framesSeen = 0;
+  demoFrame = [] {
+    if (framesSeen++ == 0) {
+      mouseMotion(100, 40);
+      const float before = Camera.yaw;
+      mouseMotion(108, 40);   // eight pixels: one degree
+      turnOnFirstFrame = Camera.yaw - before;
+    }
+    recordFrame();
+  };
+  runTimeline();
+  EXPECT_GT(framesSeen, 100);
+  EXPECT_NEAR(turnOnFirstFrame, 1.0f, 1e-4);
+  EXPECT_TRUE(pointerTurnsCamera);
 }

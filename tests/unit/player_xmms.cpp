@@ -20,10 +20,14 @@ namespace fs = std::filesystem;
 namespace {
 const std::string PlayerFolder = (fs::path(__FILE__).parent_path() / "../../tools/player").lexically_normal().string();
 
-// A stand-in player: notes its pid and arguments, then plays "forever".
+// A stand-in player: notes its pid and arguments, then plays "forever". The
+// record is written under another name and moved into place, so a test never
+// reads it half written; the writing is slowed down as on a loaded machine,
+// which a record written in place would not survive.
 const char* const RecordingPlayer =
     "#!/bin/sh\n"
-    "for a; do printf '%s\\n' \"$a\"; done > \"$RECORD/args.$$\"\n"
+    "for a; do printf '%s\\n' \"$a\"; sleep 0.05; done > \"$RECORD/partial.$$\"\n"
+    "mv \"$RECORD/partial.$$\" \"$RECORD/args.$$\"\n"
     "exec sleep 30\n";
 // A stand-in for a machine without sound: complains and gives up at once.
 const char* const DevicelessPlayer =

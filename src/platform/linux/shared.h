@@ -9,3 +9,8 @@ const char* linuxBuildTag(bool dual);
 // The dual build's per-frame child: waits for the child of the previous frame,
 // then runs `work` in a vfork child that shares our memory and OpenGL context.
 void linuxRunFrameChild(void (*work)());
+
+// The two extension check lines and the capability flags, from whether the
+// driver offers each extension with all its entry points. Without
+// multitexturing the entry points become do-nothing stand-ins.
+void linuxBindExtensions(bool multitexture, bool vertexBuffers);

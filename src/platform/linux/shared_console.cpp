@@ -1,6 +1,6 @@
-// Linux console: ANSI colour switches, and the engine's ISO-8859-2 texts
-// written as they are or as UTF-8 when the terminal's locale asks for it.
-// Colours and texts share stdout, so they stay in order.
+// Linux console: ANSI colour switches, and the engine's texts written in
+// ISO-8859-2, or as UTF-8 when the terminal's locale asks for it; text that is
+// not the engine's goes out untouched. Everything shares stdout, so it stays in order.
 #include "platform/platform.h"
 #include "shell/shell.h"
 #include "shell/encoding.h"
@@ -38,3 +38,5 @@ void platformSetConsoleColour(int colourCode) {
 }
 
 void platformWriteText(const char* text) { fputs(encodeText(text, consoleEncoding()).c_str(), stdout); }
+
+void platformWriteBytes(const char* bytes) { fputs(bytes, stdout); }

@@ -1,13 +1,14 @@
-// Linux mouse look: pointer motion since the previous event turns the camera,
-// one degree per eight pixels, without re-centring the pointer.
+// Linux mouse look: the pointer is left where it is, and each event's motion
+// since the previous one turns the view, one degree per eight pixels. The
+// first event is measured from (0, 0).
 #include "platform/platform.h"
-#include "demo/demo.h"
 #include <cstdint>
 
-void platformMouseMotion(int x, int y) {
+bool platformPointerTurn(int x, int y, int, int, PlatformPointerTurn* turn) {
   static int64_t previousX = 0, previousY = 0;
-  Camera.yaw = float(Camera.yaw + double(int64_t(x) - previousX) / 8.0);
-  Camera.pitch = float(Camera.pitch + double(int64_t(y) - previousY) / 8.0);
+  turn->yaw = double(int64_t(x) - previousX) / 8.0;
+  turn->pitch = double(int64_t(y) - previousY) / 8.0;
   previousX = x;
   previousY = y;
+  return true;
 }

@@ -5,7 +5,7 @@
 #include "platform/gl_api.h"
 #include "shell/shell.h"
 #include "shell/encoding.h"
-#include "demo/demo.h"
+#include "platform/windows/pointer_centre.h"
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -65,6 +65,8 @@ void platformSetConsoleColour(int colourCode) {
 }
 
 void platformWriteText(const char* text) { fputs(encodeText(text, TextEncoding::Cp852).c_str(), stdout); }
+
+void platformWriteBytes(const char* bytes) { fputs(bytes, stdout); }
 
 double platformSeconds() { return clockMilliseconds() / 1000.0; }
 
@@ -129,13 +131,12 @@ const char* platformVersionText(const char* version) {
 
 void platformStopMusic() {}  // the sound device closes with the process
 
-void platformMouseMotion(int x, int y) {
-  int cx = ScreenSize.width / 2, cy = ScreenSize.height / 2;
-  int dx = cx - x, dy = cy - y;
-  if (dx == 0 && dy == 0) return;
-  Camera.pitch = Camera.pitch - float(dy) / 8;
-  Camera.yaw = Camera.yaw - float(dx) / 8;
-  SetCursorPos(cx, cy);
+bool platformPointerTurn(int x, int y, int screenWidth, int screenHeight, PlatformPointerTurn* turn) {
+  if (!centredPointerTurn(x, y, screenWidth, screenHeight, turn)) return false;
+  // Screen coordinates: the window's centre only when its client area starts
+  // at the screen's origin, as it does in full screen.
+  SetCursorPos(screenWidth / 2, screenHeight / 2);
+  return true;
 }
 
 bool platformDefersShadeWork() { return false; }

@@ -1,0 +1,40 @@
+// The platform layer of the four programs stands below the engine: its files
+// include their own headers and the shell's console, nothing of the demo, the
+// renderer, the assets or the music. (The recorder in platform/record is a
+// program of its own; its progress line reads the timeline's length.)
+#include <gtest/gtest.h>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+TEST(PlatformSeam, IncludesNothingAboveItButTheConsole) {
+  const fs::path platform = (fs::path(__FILE__).parent_path() / "../../src/platform").lexically_normal();
+  ASSERT_TRUE(fs::is_directory(platform)) << platform;
+  const std::regex include(R"(^\s*#\s*include\s*"([^"/]+)/)");
+  std::vector<std::string> offending;
+  int files = 0;
+  for (auto it = fs::recursive_directory_iterator(platform); it != fs::recursive_directory_iterator(); ++it) {
+    if (it->is_directory() && it->path().filename() == "record") {
+      it.disable_recursion_pending();
+      continue;
+    }
+    if (!it->is_regular_file()) continue;
+    ++files;
+    std::ifstream in(it->path());
+    int number = 0;
+    for (std::string line; std::getline(in, line);) {
+      ++number;
+      std::smatch match;
+      if (!std::regex_search(line, match, include)) continue;
+      const std::string folder = match[1];
+      if (folder != "platform" && folder != "shell")
+        offending.push_back(fs::relative(it->path(), platform).string() + ":" + std::to_string(number) + ": " + line);
+    }
+  }
+  EXPECT_GT(files, 5);
+  EXPECT_EQ(offending, std::vector<std::string>{});
+}
