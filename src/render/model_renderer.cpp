@@ -227,12 +227,17 @@ void drawImmediate(uint32_t first, uint32_t last, const float* m) {
 // due frames.
 bool shadeSnapshotDue() { return shadeRefreshDue() && ModelDrawState.celShadePart == 1; }
 
-// The refresh itself: at once, or in the dual build queued for the start of
-// the next frame (until then the part keeps its current shading; a full queue
-// drops the refresh the same way). False when the part cannot be drawn now.
-bool takeShadeSnapshot(uint32_t first, uint32_t last, const float* modelview) {
+// The refresh itself: at once with the current matrix, or in the dual build
+// queued for the start of the next frame (until then the part keeps its
+// current shading; a full queue drops the refresh the same way). False when
+// the part cannot be drawn now.
+bool takeShadeSnapshot(uint32_t first, uint32_t last) {
   const ModelDrawStateRecord& st = ModelDrawState;
-  if (!platformDefersShadeWork()) return refreshShadeBuffer(st.currentSlot, st.currentPart, first, last, modelview);
+  if (!platformDefersShadeWork()) {
+    float modelview[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
+    return refreshShadeBuffer(st.currentSlot, st.currentPart, first, last, modelview);
+  }
   ShadeRebuildQueueRecord& queue = ShadeRebuildQueue;
   if (queue.count < ShadeRebuildQueueSize) {
     uint32_t* entry = queue.entries[queue.count++];
@@ -303,19 +308,13 @@ void drawPartRange(uint32_t first, uint32_t last) {
   if (!frameDrawing) {
     // Nothing is drawn, but the shading is snapshotted when a drawn frame
     // would, so the part looks the same once frames are drawn again.
-    if (bufferMode && shadeSnapshotDue()) {
-      float modelview[16];
-      glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
-      takeShadeSnapshot(first, last, modelview);
-    }
+    if (bufferMode && shadeSnapshotDue()) takeShadeSnapshot(first, last);
     return;
   }
 
   glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
   glDisable(GL_CULL_FACE);  // the fill pass draws both faces
   glEnable(GL_LINE_SMOOTH);
-  float modelview[16];
-  glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
   blockVisibleCounter = 1;
   if (multitextureAvailable) glActiveTextureARB(GL_TEXTURE0_ARB);
   glEnable(GL_TEXTURE_2D);
@@ -333,10 +332,13 @@ void drawPartRange(uint32_t first, uint32_t last) {
   }
 
   if (!bufferMode) {
+    // The matrix turns normals into shade values; only the cel fill reads it.
+    float modelview[16];
+    if (st.celShadePart == 1) glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
     drawImmediate(first, last, modelview);
     return;
   }
-  if (shadeSnapshotDue() && !takeShadeSnapshot(first, last, modelview)) {
+  if (shadeSnapshotDue() && !takeShadeSnapshot(first, last)) {
     // Not drawn in this call; the state still returns as every call leaves it.
     leavePartState();
     return;

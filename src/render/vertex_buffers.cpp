@@ -47,10 +47,10 @@ bool refreshShadeBuffer(int slot, int part, uint32_t first, uint32_t last, const
   if (last >= TrianglePool.capacity) last = TrianglePool.capacity - 1;
 
   PartBuffers& buffers = ModelStore.partBuffers[slot][part];
-  if (buffers.shadeBufferReady == 1) glDeleteBuffersARB(1, &buffers.shadeBuffer);
   const uint64_t triangles = uint64_t(last) - first + 1;
   if (!reserveShadeScratch(triangles * 3)) {
-    // The old buffer is gone: the part is drawn plain until a refresh succeeds.
+    // The old values must not stay: the part is drawn plain until a refresh succeeds.
+    if (buffers.shadeBufferReady == 1) glDeleteBuffersARB(1, &buffers.shadeBuffer);
     buffers.shadeBuffer = 0;
     buffers.shadeBufferReady = 0;
     return false;
@@ -62,7 +62,10 @@ bool refreshShadeBuffer(int slot, int part, uint32_t first, uint32_t last, const
     *out++ = shadeCoordinate(modelview, v[10], v[11], v[12]);
     *out++ = shadeCoordinate(modelview, v[18], v[19], v[20]);
   }
-  glGenBuffersARB(1, &buffers.shadeBuffer);
+  // A refresh refills the part's own buffer: the same values under the same
+  // name as a deleted and remade one, without giving its storage back and
+  // asking for it again every few frames.
+  if (buffers.shadeBufferReady != 1) glGenBuffersARB(1, &buffers.shadeBuffer);
   glBindBufferARB(GL_ARRAY_BUFFER_ARB, buffers.shadeBuffer);
   buffers.shadeBufferReady = 1;
   glBufferDataARB(GL_ARRAY_BUFFER_ARB, GLsizeiptrARB(triangles * 3 * sizeof(float)), shadeScratch,
