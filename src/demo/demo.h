@@ -162,4 +162,6 @@ struct ScriptStep {
 };
 extern const ScriptStep TimelineScript[];
 extern const int TimelineStepCount;
+// Seconds the timeline plays: the sum of its holds.
+double timelineLength();
 void performScriptStep(const ScriptStep& step);

@@ -113,6 +113,7 @@ void runLoadingPhase() {
 }
 
 void runDemoSequence() {
+  platformTimelineLength(timelineLength());
   runLoadingPhase();
   playMusic(platformSoundTrack());
   runTimeline();

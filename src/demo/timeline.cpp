@@ -282,3 +282,10 @@ void runTimeline() {
   pointerTurnsCamera = true;
   for (int i = 0; i < TimelineStepCount; ++i) performScriptStep(TimelineScript[i]);
 }
+
+double timelineLength() {
+  double holds = 0;
+  for (int i = 0; i < TimelineStepCount; ++i)
+    if (TimelineScript[i].op == OpHold) holds += double(TimelineScript[i].v[0]);
+  return holds;
+}

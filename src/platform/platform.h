@@ -52,6 +52,9 @@ const char* platformSoundTrack();
 // Music: start the track (file name relative to the audio folder) and stop it.
 void platformPlayMusic(const char* fileName);
 void platformStopMusic();
+// How long the timeline plays after the music starts, told once before loading;
+// a side that shows the time left (the recorder) keeps it, the others ignore it.
+void platformTimelineLength(double seconds);
 
 // Mouse look: each target has its own rule for what a pointer motion event at
 // (x, y) (window pixels) means. The side reports the turn in degrees, or

@@ -1,7 +1,6 @@
 // The platform layer of the four programs stands below the engine: its files
 // include their own headers and the shell's console, nothing of the demo, the
-// renderer, the assets or the music. (The recorder in platform/record is a
-// program of its own; its progress line reads the timeline's length.)
+// renderer, the assets or the music; the recorder's side included.
 #include <gtest/gtest.h>
 #include <filesystem>
 #include <fstream>
@@ -18,10 +17,6 @@ TEST(PlatformSeam, IncludesNothingAboveItButTheConsole) {
   std::vector<std::string> offending;
   int files = 0;
   for (auto it = fs::recursive_directory_iterator(platform); it != fs::recursive_directory_iterator(); ++it) {
-    if (it->is_directory() && it->path().filename() == "record") {
-      it.disable_recursion_pending();
-      continue;
-    }
     if (!it->is_regular_file()) continue;
     ++files;
     std::ifstream in(it->path());

@@ -61,3 +61,5 @@ void platformFrameStart(void (*deferredWork)()) {
 }
 
 bool platformFrameDrawn() { return true; }
+
+void platformTimelineLength(double) {}

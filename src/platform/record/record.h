@@ -51,6 +51,7 @@ struct RecordMusicRecord {
   bool started;
   double startSeconds;       // virtual time of the start
   std::string path;          // absolute path of the track
+  double timelineSeconds;    // how long the timeline plays after the start
 };
 extern RecordMusicRecord RecordMusic;
 

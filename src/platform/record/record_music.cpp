@@ -8,6 +8,8 @@
 
 RecordMusicRecord RecordMusic;
 
+void platformTimelineLength(double seconds) { RecordMusic.timelineSeconds = seconds; }
+
 const char* platformSoundTrack() { return "zept_hm.ogg"; }
 
 void platformPlayMusic(const char* fileName) {

@@ -3,7 +3,6 @@
 // it), or PNG stills named by their time. Also the progress line on stderr
 // and the frame-cost log of the benchmark.
 #include "platform/record/record.h"
-#include "demo/demo.h"
 #include <cerrno>
 #include <cmath>
 #include <csignal>
@@ -176,10 +175,7 @@ bool finaliseVideo() {
 // timeline's holds after the music start (the end of loading).
 double expectedEnd() {
   if (Recording.to >= 0) return Recording.to;
-  double holds = 0;
-  for (int i = 0; i < TimelineStepCount; ++i)
-    if (TimelineScript[i].op == OpHold) holds += double(TimelineScript[i].v[0]);
-  return (RecordMusic.started ? RecordMusic.startSeconds : virtualSeconds()) + holds;
+  return (RecordMusic.started ? RecordMusic.startSeconds : virtualSeconds()) + RecordMusic.timelineSeconds;
 }
 
 void writeProgress() {

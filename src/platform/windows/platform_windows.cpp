@@ -143,6 +143,8 @@ bool platformDefersShadeWork() { return false; }
 void platformFrameStart(void (*)()) {}
 bool platformFrameDrawn() { return true; }
 
+void platformTimelineLength(double) {}
+
 void platformPath(const char* slashPath, char* out, int outSize) {
   snprintf(out, size_t(outSize), "%s", slashPath);
   for (char* c = out; *c; ++c)
