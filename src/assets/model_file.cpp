@@ -5,6 +5,7 @@
 #include "shell/shell.h"
 #include "platform/platform.h"
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -43,12 +44,29 @@ float toFloat(double value) {
   return float(value);
 }
 
+// One field as atof reads it (up to the comma that ends it). The files hold
+// plain decimals, which from_chars reads several times faster; whatever it
+// would read otherwise (a plus sign, hexadecimal, words, a value out of range)
+// goes to atof itself.
+double readField(const char* field, const char* lineEnd) {
+  const char* s = field;
+  while (*s == ' ' || *s == '\t') ++s;
+  const char* digits = *s == '-' ? s + 1 : s;
+  if ((*digits >= '0' && *digits <= '9') || *digits == '.') {
+    double value = 0;
+    const std::from_chars_result r = std::from_chars(s, lineEnd, value);
+    if (r.ec == std::errc() && *r.ptr != 'x' && *r.ptr != 'X') return value;
+  }
+  return atof(field);
+}
+
 // Splits a value line at its first two commas and converts the fields it has.
 void readFields(ModelRead& read) {
-  if (strlen(read.line) >= LongValueLine) return;
+  const size_t length = strlen(read.line);
+  if (length >= LongValueLine) return;
   const char* field = read.line;
   for (int f = 0; f < 3; ++f) {
-    read.fields[f] = atof(field);  // stops at the comma that ends the field
+    read.fields[f] = readField(field, read.line + length);
     const char* comma = strchr(field, ',');
     if (!comma) break;
     field = comma + 1;

@@ -3,6 +3,10 @@
 // and files that are cut short, oversized or garbage.
 #include <gtest/gtest.h>
 #include "assets_fixtures.h"
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <random>
 
 using namespace assets_test;
@@ -108,6 +112,28 @@ TEST_F(AssetsModelFile, ValueLinesSplitAtTheFirstTwoCommasAndMissingFieldsKeepTh
                                                     {8, 8, 8}, {0, 0, 7},     {100, 0, -0.25f}, {6, 0, -0.25f}};
   for (size_t line = 0; line < expected.size(); ++line)
     EXPECT_EQ(position(line / 3, int(line % 3)), expected[line]) << "line " << line;
+}
+
+TEST_F(AssetsModelFile, FieldsReadAsAtofReadsThem) {
+  // The reader's fast path must give what atof gives for every spelling a
+  // hand-edited file may hold, to the last bit.
+  const std::vector<std::string> fields = {
+      "0.1", "-0.1", "+0.5", "  7.25", "\t-3", ".5", "-.5", "5.", ".", "-", "1e3", "1E-3", "1e", "2.5e+2",
+      "0x1p3", "-0x10", "inf", "-Infinity", "nan", "1e999", "-1e999", "1e-330", "3.4028235e38",
+      "0.30000000000000004", "123456789.123456789", "12abc", "abc", "", "  -  1", "\v4"};
+  std::vector<std::string> lines;
+  for (const std::string& f : fields) lines.push_back(f + ", 0, 0");
+  while (lines.size() % 3) lines.push_back("0, 0, 0");
+  load(glmBlock("coords", lines));
+  for (size_t line = 0; line < fields.size(); ++line) {
+    const float got = position(line / 3, int(line % 3))[0];
+    const double atofValue = atof(fields[line].c_str());
+    const float want = atofValue > FLT_MAX ? HUGE_VALF : atofValue < -FLT_MAX ? -HUGE_VALF : float(atofValue);
+    if (std::isnan(want))
+      EXPECT_TRUE(std::isnan(got)) << '"' << fields[line] << '"';
+    else
+      EXPECT_EQ(memcmp(&got, &want, sizeof got), 0) << '"' << fields[line] << "\" " << got << " vs " << want;
+  }
 }
 
 TEST_F(AssetsModelFile, LoadScaleMultipliesPositionsOnly) {
