@@ -48,8 +48,8 @@ Model buildRingStand() {
   for (int k = 0; k < CageArcs; k++) {
     std::vector<Vec3> path;
     float around = 2 * Pi * k / CageArcs;
-    for (int i = 0; i <= 36; i++) {
-      float a = (Pi / 2) * float(i) / 36.0f;
+    for (int i = 0; i <= 28; i++) {
+      float a = (Pi / 2) * float(i) / 28.0f;
       float r = CageBase * std::cos(a), y = CageTop * std::sin(a) * std::sin(a);
       path.push_back({r * std::sin(around), y + 0.05f, r * std::cos(around)});
     }
@@ -74,7 +74,7 @@ Model buildGroundRing() {
   m.name = "gyuru1";
   Part ring;
   ring.material = {"arany.tga"};
-  addTorus(ring, CageBase, 0.1f, 72, 10, 12.0f, 1.0f);
+  addTorus(ring, CageBase, 0.1f, 72, 8, 12.0f, 1.0f);
   translatePart(ring, 0, {0, 0.1f, 0});
 
   // Sockets where the cage arcs come down, set with red stones.
@@ -97,7 +97,7 @@ Model buildFloatingRing(int index) {
 
   Part ring;
   ring.material = {"gyuru" + std::to_string(index) + ".tga"};
-  addTorus(ring, r, tube, 48, 10, std::max(4.0f, std::round(r * 4)), 1.0f);
+  addTorus(ring, r, tube, 48, 8, std::max(4.0f, std::round(r * 4)), 1.0f);
   translatePart(ring, 0, {0, y, 0});
 
   // A thin band of light just inside the ring, seen from above and below.

@@ -78,12 +78,12 @@ Model buildStatue() {
 
   Part body;
   body.material = {"marvany.tga"};
-  addSdfSurface(body, bodyDistance, {-0.42f, 0.20f, -0.32f}, {0.42f, 2.22f, 0.32f}, 0.03f, cylinderUv);
+  addSdfSurface(body, bodyDistance, {-0.42f, 0.20f, -0.32f}, {0.42f, 2.22f, 0.32f}, 0.032f, cylinderUv);
   fixSeams(body, 0);
 
   Part head;
   head.material = {"marvany.tga"};
-  addSdfSurface(head, headDistance, {-0.15f, 1.44f, -0.19f}, {0.15f, 1.96f, 0.19f}, 0.0125f, cylinderUv);
+  addSdfSurface(head, headDistance, {-0.15f, 1.44f, -0.19f}, {0.15f, 1.96f, 0.19f}, 0.016f, cylinderUv);
   fixSeams(head, 0);
 
   // The ring held aloft, in the figure's frontal plane, clear of the head.
