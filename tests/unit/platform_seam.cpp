@@ -1,7 +1,8 @@
 // The platform layer of the four programs stands below the engine: its files
 // include their own headers and the shell's console, nothing of the demo, the
 // renderer, the assets or the music. (The recorder in platform/record is a
-// program of its own; its progress line reads the timeline's length.)
+// program of its own; its progress line reads the timeline's length and its
+// stage pictures know the frame's textures.)
 #include <gtest/gtest.h>
 #include <filesystem>
 #include <fstream>
