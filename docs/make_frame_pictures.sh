@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Remakes the pictures of the frame anatomy in docs/ARCHITECTURE.md: one
 # moment of the demo recorded by zept_record --stages (the scene square, the
-# screen copy, the glow layers, the composite's copies, the finished frame),
+# screen copy, the composite's copies, the glow layers, the finished frame),
 # made small with ImageMagick into docs/frame/, plus the cost of each stage
 # (the median over a few frames in a row) in docs/frame/stage-costs.txt.
 #
@@ -57,19 +57,19 @@ shrink() {  # source, target, size
 }
 shrink "$first-1-scene.png" 1-scene-square.jpg 480x360
 shrink "$first-2-copy.png" 2-screen-copy.jpg 256x256
-shrink "$first-4-copies.png" 4-composite-copies.jpg 480x360
+shrink "$first-3-copies.png" 3-composite-copies.jpg 480x360
 shrink "$first.png" 5-final.jpg 480x360
 # The glow layers are a few pixels a side: enlarged without smoothing, so the
 # pixels show, newest first, on a grey frame.
 layers=()
-for layer in "$work/out/$first"-3-glow-*.png; do layers+=("$layer"); done
+for layer in "$work/out/$first"-4-glow-*.png; do layers+=("$layer"); done
 convert "${layers[@]}" -filter point -resize 112x112 -bordercolor '#808080' -border 3 +append -strip \
-  "$out/3-glow-layers.png"
+  "$out/4-glow-layers.png"
 # What the glow layers added: the finished frame less the composite's copies
 # (ImageMagick's "minus" takes the first picture from the second), four times
 # as bright so that it can be seen.
-convert "$work/out/$first-4-copies.png" "$work/out/$first.png" -compose minus -composite \
-  -evaluate multiply 4 -resize 480x360 -strip -quality 80 "$out/3-glow-added.jpg"
+convert "$work/out/$first-3-copies.png" "$work/out/$first.png" -compose minus -composite \
+  -evaluate multiply 4 -resize 480x360 -strip -quality 80 "$out/4-glow-added.jpg"
 
 {
   echo "# Cost of each stage of a frame, wall-clock milliseconds: the median of $((${#stills[@]} / 2)) frames"

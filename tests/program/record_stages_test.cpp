@@ -68,17 +68,17 @@ TEST(RecordStages, EachStageIsTheFramesOwnAndTakingThemChangesNothing) {
   // Four glow layers of 8 x 8 pixels, grey (captured as intensity), not black.
   for (int layer = 1; layer <= 4; ++layer) {
     SCOPED_TRACE("glow layer " + std::to_string(layer));
-    const Picture glow = loadPicture(stagePath(staged, moment, "-3-glow-" + std::to_string(layer) + ".png"));
+    const Picture glow = loadPicture(stagePath(staged, moment, "-4-glow-" + std::to_string(layer) + ".png"));
     ASSERT_EQ(glow.width, 8);
     ASSERT_EQ(glow.height, 8);
     EXPECT_EQ(fractionWhere(glow, Whole, [](int r, int g, int b) { return r == g && g == b; }), 1.0);
     EXPECT_GT(meanLevel(glow, Whole), 5);
   }
-  EXPECT_FALSE(std::filesystem::exists(stagePath(staged, moment, "-3-glow-5.png")));
+  EXPECT_FALSE(std::filesystem::exists(stagePath(staged, moment, "-4-glow-5.png")));
 
   // The composite's copies: the square stretched to the window, which the
   // glow layers then only brighten.
-  const Picture copies = loadPicture(stagePath(staged, moment, "-4-copies.png"));
+  const Picture copies = loadPicture(stagePath(staged, moment, "-3-copies.png"));
   ASSERT_EQ(copies.width, Width);
   EXPECT_GT(correlation(copies, final, Whole), 0.9);
   size_t darker = 0;

@@ -9,10 +9,10 @@
 //   <still>-1-scene.png    the window when the scene square is drawn, just
 //                          before the screen copy takes it
 //   <still>-2-copy.png     the screen-copy texture the copy filled
-//   <still>-3-glow-N.png   the glow layers the composite adds, newest (1) first,
-//                          at their stored size (a few pixels a side)
-//   <still>-4-copies.png   the window after the composite's three added copies,
-//                          before the glow layers
+//   <still>-3-copies.png   the window after the composite's three added copies,
+//                          before its glow layers
+//   <still>-4-glow-N.png   the glow layers the composite then adds, newest (1)
+//                          first, at their stored size (a few pixels a side)
 //   <still>-stages.txt     the wall-clock cost of each stage in milliseconds
 // Each boundary waits for the driver (glFinish) so that the costs belong to
 // their stage; the time spent reading pictures back is left out.
@@ -114,8 +114,8 @@ void finishStageTap() {
   mark("glow layers, restore");
   save(Tap.scene, "-1-scene.png");
   save(Tap.copy, "-2-copy.png");
-  for (size_t i = 0; i < Tap.layers.size(); ++i) save(Tap.layers[i], "-3-glow-" + std::to_string(i + 1) + ".png");
-  save(Tap.copies, "-4-copies.png");
+  save(Tap.copies, "-3-copies.png");
+  for (size_t i = 0; i < Tap.layers.size(); ++i) save(Tap.layers[i], "-4-glow-" + std::to_string(i + 1) + ".png");
   const std::string path = stillPath(Tap.seconds, "-stages.txt");
   FILE* f = fopen(path.c_str(), "w");
   if (!f) {
