@@ -17,6 +17,7 @@ PACKAGES=(
   wine wine64 wine32:i386
   libvorbis-dev libmp3lame-dev vorbis-tools sox ffmpeg
   clang libclang-rt-14-dev
+  graphviz
 )
 
 stamp=/var/lib/zept-setup.stamp

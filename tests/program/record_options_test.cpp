@@ -37,6 +37,7 @@ TEST(RecordOptions, MalformedLinesEndWithAMessageBeforeAnythingRuns) {
       {"still outside the stretch", {"--to", "4", "--still", "5", "stills"}, "outside"},
       {"still with a video", {"--still", "3", "out.mp4"}, "must not end in .mp4"},
       {"seed negative", {"--seed", "-2", "out.mp4"}, "--seed"},
+      {"stages without a still", {"--stages", "stills"}, "--stages saves the stages of --still frames"},
       {"unknown option", {"--speed", "2", "out.mp4"}, "unknown option --speed"},
       {"no output", {"--fps", "10"}, "no OUTPUT"},
       {"two outputs", {"a.mp4", "b.mp4"}, "more than one OUTPUT"},
@@ -59,7 +60,7 @@ TEST(RecordOptions, HelpListsEveryOptionAndEndsWell) {
   RecordRun run = runRecorder("record_help", {"--help"}, "ignored.mp4", false, 30);
   ASSERT_TRUE(run.result.exited);
   EXPECT_EQ(run.result.status, 0);
-  for (const char* option : {"--fps", "--size", "--from", "--to", "--still", "--seed", "--help", "OUTPUT"})
+  for (const char* option : {"--fps", "--size", "--from", "--to", "--still", "--seed", "--stages", "--help", "OUTPUT"})
     EXPECT_NE(run.result.out.find(option), std::string::npos) << option;
   removeRunFolder(run.root);
 }

@@ -19,6 +19,7 @@ struct RecordSettings {
   unsigned seed = 1;         // fixed, so particle runs repeat
   bool dual = false;         // the dual program's frame: shade work in a child process
   std::string frameLog;      // wall-clock cost of each composed frame, for the benchmark
+  bool stages = false;       // also save each still's frame at the boundaries of its stages
   std::string output;        // the .mp4 file or the folder of PNG stills, absolute
   RecordMode mode = RecordVideo;
 };
@@ -81,6 +82,18 @@ void endProgressLine();
 // the processor time it took (less disturbed by other work on a shared
 // machine) and whether it was drawn or only moved the demo on.
 void logFrameCost(uint64_t frame, double wallCost, double cpuCost, bool drawn);
+
+// The file of the still at this moment: OUTPUT/SSS.SSS followed by `suffix`.
+std::string stillPath(double seconds, const char* suffix);
+// Whether the frame with this number is a kept still, and its moment.
+bool stillMoment(uint64_t frame, double& seconds);
+
+// ---- Frame stages (--stages) ------------------------------------------------------
+// Armed at the start of every frame: when the frame is a kept still, its
+// stages are taken as the frame passes them (record_stages.cpp says which and
+// how) and written out at its buffer swap, before the still itself.
+void armStageTap(uint64_t frame);
+void finishStageTap();
 
 // Writes an 8-bit RGB PNG of the RGBA picture (bottom row first), flipped to
 // the usual top-down order. Returns false when the file cannot be written.

@@ -53,6 +53,7 @@ void platformFrameStart(void (*deferredWork)()) {
   }
   VirtualClock.frameStartWall = wallSeconds();
   if (!Recording.frameLog.empty()) VirtualClock.frameStartCpu = cpuSeconds();
+  armStageTap(VirtualClock.framesDone);
   if (Recording.dual) linuxRunFrameChild(deferredWork);
 }
 

@@ -23,6 +23,9 @@ const char* const RecordUsage =
     "  --still S        save the frame at moment S as a PNG named by its time; repeatable\n"
     "  --seed N         random seed for the particles (default 1)\n"
     "  --dual           compose frames as zept_dual does (shade work in a child process)\n"
+    "  --stages         with --still: also save each still's frame stage by stage (the\n"
+    "                   scene square, the screen copy, the composite's copies, the glow\n"
+    "                   layers) and the cost of each stage, beside the still\n"
     "  --frame-log FILE write each frame's virtual time and wall-clock cost to FILE\n"
     "  --help           this text\n"
     "\n"
@@ -82,6 +85,10 @@ int parseRecordOptions(int argc, char** argv, RecordSettings& s, std::string& er
     if (arg == "--help" || arg == "-h") return 1;
     if (arg == "--dual") {
       s.dual = true;
+      continue;
+    }
+    if (arg == "--stages") {
+      s.stages = true;
       continue;
     }
     if (arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
@@ -161,6 +168,10 @@ int parseRecordOptions(int argc, char** argv, RecordSettings& s, std::string& er
       error = "--still " + std::to_string(still) + " lies outside the recorded stretch (--from/--to)";
       return -1;
     }
+  if (s.stages && s.stills.empty()) {
+    error = "--stages saves the stages of --still frames; give at least one --still";
+    return -1;
+  }
   if (endsWith(s.output, ".mp4")) {
     if (!s.stills.empty()) {
       error = "--still saves PNG stills into a folder; OUTPUT must not end in .mp4";

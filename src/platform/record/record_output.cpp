@@ -135,9 +135,7 @@ void sendToEncoder(uint64_t frame, const uint8_t* rgba) {
 }
 
 void savePng(double seconds, const uint8_t* rgba) {
-  char name[64];
-  snprintf(name, sizeof name, "/%07.3f.png", seconds);
-  const std::string path = Recording.output + name;
+  const std::string path = stillPath(seconds, ".png");
   if (!writePng(path, rgba, Recording.width, Recording.height))
     failRecording("cannot write " + path + ": " + strerror(errno));
 }
@@ -267,6 +265,22 @@ bool frameWanted(uint64_t frame) {
   if (Recording.mode != RecordStills) return true;
   for (double still : Recording.stills)
     if (stillFrame(still) == frame) return true;
+  return false;
+}
+
+std::string stillPath(double seconds, const char* suffix) {
+  char name[64];
+  snprintf(name, sizeof name, "/%07.3f", seconds);
+  return Recording.output + name + suffix;
+}
+
+bool stillMoment(uint64_t frame, double& seconds) {
+  if (Recording.mode != RecordStills || !frameWanted(frame)) return false;
+  for (double still : Recording.stills)
+    if (stillFrame(still) == frame) {
+      seconds = still;
+      return true;
+    }
   return false;
 }
 

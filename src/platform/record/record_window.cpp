@@ -113,6 +113,7 @@ void windowSwapBuffers() {
                  VirtualClock.frameDrawn);
   }
   if (frameWanted(frame)) {
+    finishStageTap();
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glReadPixels(0, 0, Recording.width, Recording.height, GL_RGBA, GL_UNSIGNED_BYTE, picture.data());
     takeFrame(frame, picture.data());

@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Remakes the pictures of the frame anatomy in docs/ARCHITECTURE.md: one
+# moment of the demo recorded by zept_record --stages (the scene square, the
+# screen copy, the composite's copies, the glow layers, the finished frame),
+# made small with ImageMagick into docs/frame/, plus the cost of each stage
+# (the median over a few frames in a row) in docs/frame/stage-costs.txt.
+#
+# Usage: bash docs/make_frame_pictures.sh [--stage DIR] [--moment S] [--fps N] [--size WxH]
+#   --stage   folder with bin/zept_record and DATA/ (default build/stage)
+#   --moment  virtual seconds since the start (default 118: the ring scene,
+#             with the landscape, the sky, the rings and the picture strip)
+#   --fps     virtual frames per second (default 30)
+#   --size    picture size of the recording (default 1024x768, the first
+#             full-screen mode the programs ask for)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+stage="$root/build/stage"
+moment=118
+fps=30
+size=1024x768
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --stage) stage=$(cd "$2" && pwd); shift 2 ;;
+    --moment) moment=$2; shift 2 ;;
+    --fps) fps=$2; shift 2 ;;
+    --size) size=$2; shift 2 ;;
+    -h | --help) sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) echo "make_frame_pictures.sh: unknown argument $1" >&2; exit 2 ;;
+  esac
+done
+[ -x "$stage/bin/zept_record" ] || { echo "make_frame_pictures.sh: no $stage/bin/zept_record (build first)" >&2; exit 1; }
+[ -d "$stage/DATA" ] || { echo "make_frame_pictures.sh: no $stage/DATA (build the zept_data target)" >&2; exit 1; }
+command -v convert >/dev/null || { echo "make_frame_pictures.sh: no ImageMagick 'convert'" >&2; exit 1; }
+
+work=$(mktemp -d /tmp/zept_frame_XXXXXX)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/bin" "$work/INFO"
+cp "$stage/bin/zept_record" "$work/bin/"
+ln -s "$stage/DATA" "$work/DATA"
+
+# The pictured moment and the four frames after it (for the costs).
+stills=()
+for k in 0 1 2 3 4; do
+  stills+=(--still "$(awk -v m="$moment" -v k="$k" -v f="$fps" 'BEGIN { printf "%.6f", m + k / f }')")
+done
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+end=$(awk -v m="$moment" -v f="$fps" 'BEGIN { printf "%.6f", m + 6 / f }')
+(cd "$work/bin" && ./zept_record --fps "$fps" --size "$size" --to "$end" --stages "${stills[@]}" ../out \
+  > /dev/null 2> "$work/progress.txt") || { cat "$work/progress.txt" >&2; exit 1; }
+load_after=$(cut -d' ' -f1-3 /proc/loadavg)
+
+first=$(printf '%07.3f' "$moment")
+out="$root/docs/frame"
+mkdir -p "$out"
+shrink() {  # source, target, size
+  convert "$work/out/$1" -resize "$3" -strip -quality 80 "$out/$2"
+}
+shrink "$first-1-scene.png" 1-scene-square.jpg 480x360
+shrink "$first-2-copy.png" 2-screen-copy.jpg 256x256
+shrink "$first-3-copies.png" 3-composite-copies.jpg 480x360
+shrink "$first.png" 5-final.jpg 480x360
+# The glow layers are a few pixels a side: enlarged without smoothing, so the
+# pixels show, newest first, on a grey frame.
+layers=()
+for layer in "$work/out/$first"-4-glow-*.png; do layers+=("$layer"); done
+convert "${layers[@]}" -filter point -resize 112x112 -bordercolor '#808080' -border 3 +append -strip \
+  "$out/4-glow-layers.png"
+# What the glow layers added: the finished frame less the composite's copies
+# (ImageMagick's "minus" takes the first picture from the second), four times
+# as bright so that it can be seen.
+convert "$work/out/$first-3-copies.png" "$work/out/$first.png" -compose minus -composite \
+  -evaluate multiply 4 -resize 480x360 -strip -quality 80 "$out/4-glow-added.jpg"
+
+{
+  echo "# Cost of each stage of a frame, wall-clock milliseconds: the median of $((${#stills[@]} / 2)) frames"
+  echo "# from ${moment} s, zept_record --fps $fps --size $size --stages, $(nproc) cores, load average"
+  echo "# (1, 5, 15 min) $load_before before and $load_after after; remade by docs/make_frame_pictures.sh"
+  cat "$work/out/"*-stages.txt | awk '!/^#/ {
+      name = $1; for (i = 2; i < NF; i++) name = name " " $i
+      if (!(name in seen)) { seen[name] = 1; order[++n] = name }
+      v[name, ++count[name]] = $NF
+    } END {
+      for (i = 1; i <= n; i++) {
+        name = order[i]; c = count[name]
+        for (a = 1; a <= c; a++) for (b = a + 1; b <= c; b++)
+          if (v[name, b] < v[name, a]) { t = v[name, a]; v[name, a] = v[name, b]; v[name, b] = t }
+        m = (c % 2) ? v[name, (c + 1) / 2] : (v[name, c / 2] + v[name, c / 2 + 1]) / 2
+        printf "%-24s %8.1f\n", name, m
+      }
+    }'
+} > "$out/stage-costs.txt"
+cat "$out/stage-costs.txt"
+ls -l "$out"
