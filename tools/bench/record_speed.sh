@@ -4,18 +4,21 @@
 # each size and rate asked; and what reaching a late moment costs when the
 # recorder seeks to it, against drawing every frame up to it.
 #
-# Usage: tools/bench/record_speed.sh [--stage DIR] [--run WxH@FPS]... [--seek S] [--clip SECONDS]
-#   --stage  folder with bin/zept_record and DATA/ (default build/stage)
-#   --run    one whole recording to time, repeatable (default 800x600@30)
-#   --seek   moment to seek to (default 150)
-#   --clip   seconds recorded after it (default 5)
+# Usage: tools/bench/record_speed.sh [--stage DIR] [--run WxH@FPS]... [--seek S] [--clip SECONDS] [--seek-only]
+#   --stage      folder with bin/zept_record and DATA/ (default build/stage)
+#   --run        one whole recording to time, repeatable (default 800x600@30);
+#                the first one's size and rate are also the seek's
+#   --seek       moment to seek to (default 150)
+#   --clip       seconds recorded after it (default 5)
+#   --seek-only  no whole recordings, only the seek
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 stage="$root/build/stage"
 runs=()
 seek=150
 clip=5
-usage() { sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'; }
+whole=1
+usage() { sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; }
 need() { [ $# -ge 2 ] || { echo "record_speed.sh: $1 needs a value" >&2; exit 2; }; }
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -23,6 +26,7 @@ while [ $# -gt 0 ]; do
     --run) need "$@"; runs+=("$2"); shift 2 ;;
     --seek) need "$@"; seek=$2; shift 2 ;;
     --clip) need "$@"; clip=$2; shift 2 ;;
+    --seek-only) whole=0; shift ;;
     -h | --help) usage; exit 0 ;;
     *) echo "record_speed.sh: unknown argument $1" >&2; exit 2 ;;
   esac
@@ -49,8 +53,9 @@ timed() {
 }
 last_moment() { awk '!/^#/ { t = $2 } END { printf "%.1f", t }' "$1"; }
 
-printf '%-12s %5s %10s %10s %8s\n' "size" "fps" "wall s" "demo s" "factor"
+[ "$whole" -eq 1 ] && printf '%-12s %5s %10s %10s %8s\n' "size" "fps" "wall s" "demo s" "factor"
 for run in "${runs[@]}"; do
+  [ "$whole" -eq 1 ] || break
   size=${run%@*}
   fps=${run#*@}
   wall=$(timed --fps "$fps" --size "$size" --frame-log "$work/run.log" "$work/run.mp4")
