@@ -100,3 +100,12 @@ if(ZEPT_PLATFORM_RECORD)
   target_link_libraries(zept_record PRIVATE GLEW::GLEW OpenGL::GL OpenGL::GLU OpenGL::EGL)
   set_target_properties(zept_record PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${ZEPT_BIN}")
 endif()
+
+# The release archive (scripts/release.sh) from this stage. The Windows and
+# the 32-bit Linux programs come from their own build folders, which
+# scripts/build.sh fills; the script says so when one is missing.
+add_custom_target(release
+  COMMAND bash "${CMAKE_SOURCE_DIR}/scripts/release.sh" --stage "${ZEPT_STAGE}" --out "${CMAKE_SOURCE_DIR}/build"
+  DEPENDS zept_linux zept_dual zept_data
+  USES_TERMINAL
+  VERBATIM)
