@@ -63,8 +63,11 @@ TEST_P(Displayed, TheTrackStartsAfterLoadingAndStops) {
   const Program& p = GetParam();
   RunFolder folder = makeRunFolder(p.name, programPath(p));
   std::string log = folder.root + "/system.log";
+  // The recording library must match the program's word size.
+  std::string preload = p.bits32 ? ZEPT_SYSTEM_LOG_LIBRARY32 : ZEPT_SYSTEM_LOG_LIBRARY;
+  ASSERT_FALSE(preload.empty()) << "no 32-bit build of the recording library (gcc -m32)";
   RunResult r = runProgram(p, folder, display.number, {{"Escape", 8.0}},
-                           {"LD_PRELOAD=" + std::string(ZEPT_SYSTEM_LOG_LIBRARY), "ZEPT_SYSTEM_LOG=" + log});
+                           {"LD_PRELOAD=" + preload, "ZEPT_SYSTEM_LOG=" + log});
   ASSERT_TRUE(r.exited);
   EXPECT_EQ(r.status, 0);
   if (p.windows) {
