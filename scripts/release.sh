@@ -18,7 +18,8 @@ programs as 32-bit x86 programs), DATA/, an empty INFO/, README.txt and
 file_id.diz.
 
   --video       also record the demo with zept_record into the archive as
-                zept.mp4 (the whole demo at 60 fps: allow a quarter of an hour)
+                zept.mp4 (the whole demo at 60 fps: expect a quarter of
+                an hour or more)
   --stage DIR   take programs and data from DIR (default build/stage; a stage
                 given here is used as it is, without building)
   --out DIR     write the archive into DIR (default build)
@@ -56,7 +57,9 @@ version=$(sed -n 's/^project(zept VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.
 if [ "$build" = 1 ]; then
   bash "$root/scripts/build.sh"
 fi
-stage=$(cd "${stage:-$root/build/stage}" && pwd)
+stage=${stage:-$root/build/stage}
+[ -d "$stage" ] || { echo "$me: no stage folder $stage (run bash scripts/build.sh)" >&2; exit 1; }
+stage=$(cd "$stage" && pwd)
 mkdir -p "${out:-$root/build}"
 out=$(cd "${out:-$root/build}" && pwd)
 
@@ -98,7 +101,7 @@ cp -R "$stage/DATA" "$top/DATA"
 rm -f "$top/DATA/.complete"  # the build's own marker
 
 if [ "$video" = 1 ]; then
-  echo "$me: recording the demo into the archive as zept.mp4 (about a quarter of an hour)" >&2
+  echo "$me: recording the demo into the archive as zept.mp4 (the whole demo at 60 fps: a quarter of an hour or more)" >&2
   (cd "$stage/bin" && ./zept_record "$top/zept.mp4" >/dev/null)
 fi
 
