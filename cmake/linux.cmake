@@ -1,5 +1,16 @@
 # Native Linux side: zept_linux, zept_dual, the data generator, the tests.
-find_package(OpenGL REQUIRED COMPONENTS OpenGL GLX EGL)
+# A 32-bit x86 build (toolchain cmake/linux-i386.cmake) makes only the two
+# programs, into bin32/ beside the native ones: the data, the tools and the
+# tests come from the native build.
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  set(ZEPT_PROGRAMS_ONLY ON)
+  set(ZEPT_BIN "${ZEPT_STAGE}/bin32")
+  find_package(OpenGL REQUIRED COMPONENTS OpenGL GLX)
+else()
+  set(ZEPT_PROGRAMS_ONLY OFF)
+  set(ZEPT_BIN "${ZEPT_STAGE}/bin")
+  find_package(OpenGL REQUIRED COMPONENTS OpenGL GLX EGL)
+endif()
 find_package(GLUT REQUIRED)
 find_package(GLEW REQUIRED)
 find_package(PkgConfig REQUIRED)
@@ -26,13 +37,23 @@ target_include_directories(zept_window_glut PUBLIC src)
 target_compile_options(zept_window_glut PRIVATE ${ZEPT_WARNINGS})
 target_link_libraries(zept_window_glut PUBLIC GLUT::GLUT GLEW::GLEW OpenGL::GL)
 
-set(ZEPT_BIN "${ZEPT_STAGE}/bin")
 foreach(variant linux dual)
   add_executable(zept_${variant} src/shell/main.cpp)
   target_compile_options(zept_${variant} PRIVATE ${ZEPT_WARNINGS})
   target_link_libraries(zept_${variant} PRIVATE zept_engine_${variant} zept_window_glut)
   set_target_properties(zept_${variant} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${ZEPT_BIN}")
 endforeach()
+
+if(ZEPT_PROGRAMS_ONLY)
+  # The 32-bit programs start the track through the same front end as the
+  # native ones; it is a shell script, so one copy serves both folders.
+  add_custom_command(
+    OUTPUT "${ZEPT_BIN}/xmms"
+    COMMAND ${CMAKE_COMMAND} -E copy "${CMAKE_SOURCE_DIR}/tools/player/xmms" "${ZEPT_BIN}/xmms"
+    DEPENDS "${CMAKE_SOURCE_DIR}/tools/player/xmms")
+  add_custom_target(zept_player32 ALL DEPENDS "${ZEPT_BIN}/xmms")
+  return()
+endif()
 
 # The data generator writes the whole DATA tree; its output is never committed.
 pkg_check_modules(VORBISENC REQUIRED IMPORTED_TARGET vorbisenc vorbis ogg)
@@ -79,3 +100,12 @@ if(ZEPT_PLATFORM_RECORD)
   target_link_libraries(zept_record PRIVATE GLEW::GLEW OpenGL::GL OpenGL::GLU OpenGL::EGL)
   set_target_properties(zept_record PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${ZEPT_BIN}")
 endif()
+
+# The release archive (scripts/release.sh) from this stage. The Windows and
+# the 32-bit Linux programs come from their own build folders, which
+# scripts/build.sh fills; the script says so when one is missing.
+add_custom_target(release
+  COMMAND bash "${CMAKE_SOURCE_DIR}/scripts/release.sh" --stage "${ZEPT_STAGE}" --out "${CMAKE_SOURCE_DIR}/build"
+  DEPENDS zept_linux zept_dual zept_data
+  USES_TERMINAL
+  VERBATIM)

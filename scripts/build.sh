@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds every program from this tree: the Linux programs, the data set and the
-# tests natively; the 32-bit Windows programs (and the 64-bit Windows builds
-# the tests run under wine64) with MinGW-w64. Output: build/stage/{bin,bin64,DATA,INFO}.
+# tests natively; the Linux programs again as 32-bit x86 programs (gcc -m32,
+# into bin32/); the 32-bit Windows programs (and the 64-bit Windows builds the
+# tests run under wine64 where the kernel cannot run 32-bit code) with
+# MinGW-w64. Output: build/stage/{bin,bin32,bin64,DATA,INFO}.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -12,6 +14,8 @@ configure() {  # folder, extra cmake arguments...
 }
 configure build/linux
 cmake --build build/linux -j "$jobs"
+configure build/linux-i386 -DZEPT_TESTS=OFF -DCMAKE_TOOLCHAIN_FILE="$root/cmake/linux-i386.cmake"
+cmake --build build/linux-i386 -j "$jobs"
 for arch in i686 x86_64; do
   configure "build/win-$arch" -DZEPT_TARGET=windows -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-$arch.cmake"
   cmake --build "build/win-$arch" -j "$jobs"

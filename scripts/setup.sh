@@ -18,6 +18,12 @@ PACKAGES=(
   libvorbis-dev libmp3lame-dev vorbis-tools sox ffmpeg
   clang libclang-rt-14-dev
   graphviz
+  zip unzip
+  # The 32-bit x86 Linux programs: gcc -m32 and the i386 halves of freeglut,
+  # GLEW and Mesa. These packages are Multi-Arch: same, so they install beside
+  # the amd64 -dev packages above.
+  g++-multilib freeglut3-dev:i386 libglew-dev:i386 libgl-dev:i386 libglu1-mesa-dev:i386
+  libgl1-mesa-dri:i386 libglx-mesa0:i386
 )
 
 stamp=/var/lib/zept-setup.stamp

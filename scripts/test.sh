@@ -14,6 +14,11 @@ if [ ! -f "$prefix/system.reg" ]; then
   WINEPREFIX="$prefix" WINEDEBUG=-all /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 || true
   WINEPREFIX="$prefix" /usr/lib/wine/wineserver -w || true
 fi
+# Which builds the program tests run on this kernel, and why, one line each:
+# the real 32-bit programs where it executes 32-bit x86 code, else the
+# 64-bit Windows twins (and no 32-bit Linux runs).
+build/linux/tests/zept_program_tests --gtest_filter='ProgramChoice.*' 2>/dev/null \
+  | grep -E '^(Windows|32-bit Linux) programs: ' | sort -u || true
 ctest --test-dir build/linux --output-on-failure -j "$jobs"
 
 # Sanitizer build of the engine's unit tests (loaders, tables, arithmetic).

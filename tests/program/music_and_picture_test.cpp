@@ -4,6 +4,7 @@
 #include "program_runner.h"
 #include "fixtures.h"
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -12,8 +13,9 @@ namespace {
 struct Program {
   const char* name;
   bool windows;
+  bool bits32 = false;  // the 32-bit x86 build of a Linux program (bin32/)
 };
-void PrintTo(const Program& p, std::ostream* os) { *os << p.name; }
+void PrintTo(const Program& p, std::ostream* os) { *os << p.name << (p.bits32 ? " (32-bit)" : ""); }
 
 RunResult runProgram(const Program& p, const RunFolder& folder, int displayNumber, std::vector<KeyPress> keys,
                      std::vector<std::string> env) {
@@ -25,7 +27,7 @@ RunResult runProgram(const Program& p, const RunFolder& folder, int displayNumbe
   options.environment = std::move(env);
   options.environment.push_back("LC_ALL=C");
   if (p.windows) {
-    options.argv = {wineLoader(), std::string("./") + p.name};
+    options.argv = {windowsChoice().loader, std::string("./") + p.name};
     options.environment.push_back("WINEPREFIX=" + winePrefix());
     options.environment.push_back("WINEDEBUG=-all");
   } else {
@@ -34,12 +36,17 @@ RunResult runProgram(const Program& p, const RunFolder& folder, int displayNumbe
   return runAndWait(options);
 }
 
-std::string programPath(const Program& p) { return stageDir() + (p.windows ? "/bin64/" : "/bin/") + p.name; }
+std::string programPath(const Program& p) {
+  std::string folder = p.windows ? windowsChoice().folder : p.bits32 ? linux32Choice().folder : "bin";
+  return stageDir() + "/" + folder + "/" + p.name;
+}
 
 class Displayed : public ::testing::TestWithParam<Program> {
  protected:
   void SetUp() override {
     if (GetParam().windows && !fs::exists(wineLoader())) GTEST_SKIP() << "wine64 is not installed";
+    if (GetParam().windows) std::printf("%s\n", windowsChoice().line.c_str());
+    if (GetParam().bits32 && !linux32Choice().runs) GTEST_SKIP() << linux32Choice().line;
     if (std::string(GetParam().name) == "zept_3dnow.exe" && !hostIsAmd())
       GTEST_SKIP() << "the AMD build refuses this machine's processor";
     display = startVirtualDisplay();
@@ -56,8 +63,11 @@ TEST_P(Displayed, TheTrackStartsAfterLoadingAndStops) {
   const Program& p = GetParam();
   RunFolder folder = makeRunFolder(p.name, programPath(p));
   std::string log = folder.root + "/system.log";
+  // The recording library must match the program's word size.
+  std::string preload = p.bits32 ? ZEPT_SYSTEM_LOG_LIBRARY32 : ZEPT_SYSTEM_LOG_LIBRARY;
+  ASSERT_FALSE(preload.empty()) << "no 32-bit build of the recording library (gcc -m32)";
   RunResult r = runProgram(p, folder, display.number, {{"Escape", 8.0}},
-                           {"LD_PRELOAD=" + std::string(ZEPT_SYSTEM_LOG_LIBRARY), "ZEPT_SYSTEM_LOG=" + log});
+                           {"LD_PRELOAD=" + preload, "ZEPT_SYSTEM_LOG=" + log});
   ASSERT_TRUE(r.exited);
   EXPECT_EQ(r.status, 0);
   if (p.windows) {
@@ -91,8 +101,9 @@ TEST_P(Displayed, TheWindowShowsTheOpeningScene) {
 
 INSTANTIATE_TEST_SUITE_P(Programs, Displayed,
                          ::testing::Values(Program{"zept_linux", false}, Program{"zept_dual", false},
+                                           Program{"zept_linux", false, true}, Program{"zept_dual", false, true},
                                            Program{"zept_win.exe", true}, Program{"zept_3dnow.exe", true}),
                          [](const auto& info) {
                            std::string name = info.param.name;
-                           return name.substr(0, name.find('.'));
+                           return name.substr(0, name.find('.')) + (info.param.bits32 ? "_32bit" : "");
                          });

@@ -228,11 +228,92 @@ std::string wineLoader() {
   return "wine";
 }
 
-bool canRun32BitCode() {
-  // The 32-bit wine loader is itself a 32-bit program: if it starts, so can ours.
-  static int answer = -1;
-  if (answer < 0) answer = system("/usr/lib/wine/wine --version >/dev/null 2>&1") == 0 ? 1 : 0;
-  return answer == 1;
+const KernelProbe& probe32BitExecution() {
+  static KernelProbe probe;
+  static bool probed = false;
+  if (probed) return probe;
+  probed = true;
+  // The smallest 32-bit x86 program: an ELF header, one loadable segment and
+  // the code of exit(42) through int 0x80. Built by hand so that the probe
+  // needs no 32-bit toolchain or library, only the kernel.
+  const unsigned char elf[] = {
+      0x7f, 'E', 'L', 'F', 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // 32-bit, little-endian
+      2, 0, 3, 0, 1, 0, 0, 0,                                  // executable, i386, version 1
+      0x54, 0x80, 0x04, 0x08,                                  // entry 0x08048054
+      52, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,                     // program headers at 52, no sections
+      52, 0, 32, 0, 1, 0, 0, 0, 0, 0, 0, 0,                    // header sizes, one program header
+      1, 0, 0, 0, 0, 0, 0, 0,                                  // PT_LOAD from offset 0
+      0x00, 0x80, 0x04, 0x08, 0x00, 0x80, 0x04, 0x08,          // at 0x08048000
+      96, 0, 0, 0, 96, 0, 0, 0,                                // 96 bytes in the file and in memory
+      5, 0, 0, 0, 0x00, 0x10, 0, 0,                            // readable and executable, page aligned
+      0xb8, 1, 0, 0, 0,                                        // mov eax, 1 (exit)
+      0xbb, 42, 0, 0, 0,                                       // mov ebx, 42
+      0xcd, 0x80};                                             // int 0x80
+  static_assert(sizeof elf == 96);
+  char path[] = "/tmp/zept_exec32_XXXXXX";
+  int fd = mkstemp(path);
+  if (fd < 0 || write(fd, elf, sizeof elf) != ssize_t(sizeof elf)) {
+    probe.why = "could not write the probe program";
+    if (fd >= 0) close(fd);
+    unlink(path);
+    return probe;
+  }
+  fchmod(fd, 0700);
+  close(fd);
+  pid_t pid = fork();
+  if (pid == 0) {
+    char* argv[] = {path, nullptr};
+    char* envp[] = {nullptr};
+    execve(path, argv, envp);
+    _exit(200 + (errno == ENOEXEC ? 1 : 0));
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  unlink(path);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 42) probe.runs32 = true;
+  else if (WIFEXITED(status) && WEXITSTATUS(status) == 201) probe.why = strerror(ENOEXEC);
+  else if (WIFEXITED(status) && WEXITSTATUS(status) == 200) probe.why = "the probe program could not be started";
+  else probe.why = "the probe program ended with status " + std::to_string(status);
+  return probe;
+}
+
+namespace {
+const char* const Wine32 = "/usr/lib/wine/wine";
+}
+
+const ProgramChoice& windowsChoice() {
+  static ProgramChoice choice;
+  if (!choice.folder.empty()) return choice;
+  const KernelProbe& kernel = probe32BitExecution();
+  choice.runs = true;
+  if (kernel.runs32 && fs::exists(Wine32)) {
+    choice.folder = "bin";
+    choice.loader = Wine32;
+    choice.line = "Windows programs: the 32-bit programs of bin/ under wine, because this kernel executes "
+                  "32-bit x86 code";
+  } else {
+    choice.folder = "bin64";
+    choice.loader = wineLoader();
+    choice.line = kernel.runs32
+                      ? std::string("Windows programs: the 64-bit twins of bin64/ under wine64, because the "
+                                    "32-bit wine loader ") + Wine32 + " is not installed"
+                      : "Windows programs: the 64-bit twins of bin64/ under wine64, because this kernel cannot "
+                        "execute 32-bit x86 code (" + kernel.why + ")";
+  }
+  return choice;
+}
+
+const ProgramChoice& linux32Choice() {
+  static ProgramChoice choice;
+  if (!choice.folder.empty()) return choice;
+  const KernelProbe& kernel = probe32BitExecution();
+  choice.folder = "bin32";
+  choice.runs = kernel.runs32;
+  choice.line = kernel.runs32 ? "32-bit Linux programs: the programs of bin32/ run, because this kernel executes "
+                                "32-bit x86 code"
+                              : "32-bit Linux programs: skipped, because this kernel cannot execute 32-bit x86 "
+                                "code (" + kernel.why + ")";
+  return choice;
 }
 
 std::string toCodePage(const std::string& utf8, const char* codePage) {

@@ -53,8 +53,29 @@ RunResult runAndWait(const RunOptions& options);
 
 // Wine: a prefix of our own, created once per test run, and the loader to use.
 std::string winePrefix();
-std::string wineLoader();          // wine64 for the 64-bit test builds
-bool canRun32BitCode();
+std::string wineLoader();          // wine64: makes the prefix, runs the 64-bit twins
+
+// Whether this kernel executes 32-bit x86 programs, found by running a tiny one;
+// `why` is the reason it does not ("Exec format error") or empty.
+struct KernelProbe {
+  bool runs32 = false;
+  std::string why;
+};
+const KernelProbe& probe32BitExecution();
+
+// Which build of a group of programs the tests run, with the line that says
+// which and why. Windows programs: the real 32-bit ones (bin/) under the 32-bit
+// wine loader where the kernel executes 32-bit code, else the 64-bit twins
+// (bin64/) under wine64. 32-bit Linux programs (bin32/): run where the kernel
+// allows, skipped otherwise (`runs` false).
+struct ProgramChoice {
+  bool runs = false;
+  std::string folder;  // bin, bin32 or bin64, under the stage
+  std::string loader;  // empty: the program is started directly
+  std::string line;
+};
+const ProgramChoice& windowsChoice();
+const ProgramChoice& linux32Choice();
 // Wine reports the host's processor to Windows programs.
 bool hostIsAmd();
 

@@ -4,6 +4,7 @@
 #include "program_runner.h"
 #include "fixtures.h"
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <filesystem>
 #include <regex>
 
@@ -17,9 +18,16 @@ struct Target {
   const char* name;
   bool windows;
   std::string buildTag;
+  bool bits32 = false;  // the 32-bit x86 build of a Linux program (bin32/)
 };
 
-void PrintTo(const Target& t, std::ostream* os) { *os << t.name; }
+void PrintTo(const Target& t, std::ostream* os) { *os << t.name << (t.bits32 ? " (32-bit)" : ""); }
+
+// The folder of the stage the test runs a target from: see windowsChoice().
+std::string folderOf(const Target& t) {
+  if (t.windows) return windowsChoice().folder;
+  return t.bits32 ? linux32Choice().folder : "bin";
+}
 
 // Colour switches are written into a Linux transcript; Windows colours are
 // console attributes and leave no bytes behind.
@@ -119,7 +127,7 @@ struct ProgramRun {
 ProgramRun runTarget(const Target& t, const VirtualDisplay& display, std::vector<KeyPress> keys,
                      std::vector<std::string> env, bool withInfo = true, const std::string& stdinText = "",
                      const std::string& folderInTheWay = "") {
-  std::string program = stageDir() + (t.windows ? "/bin64/" : "/bin/") + t.name;
+  std::string program = stageDir() + "/" + folderOf(t) + "/" + t.name;
   ProgramRun run{{}, makeRunFolder(t.name, program, withInfo)};
   if (!folderInTheWay.empty()) fs::create_directories(run.folder.root + "/" + folderInTheWay);
   RunOptions options;
@@ -135,7 +143,7 @@ ProgramRun runTarget(const Target& t, const VirtualDisplay& display, std::vector
   env.push_back("PATH=" + recorder + ":/usr/bin:/bin");
   options.environment = env;
   if (t.windows) {
-    options.argv = {wineLoader(), "./" + std::string(t.name)};
+    options.argv = {windowsChoice().loader, "./" + std::string(t.name)};
     options.environment.push_back("WINEPREFIX=" + winePrefix());
     options.environment.push_back("WINEDEBUG=-all");
   } else {
@@ -149,6 +157,8 @@ class ProgramTest : public ::testing::TestWithParam<Target> {
  protected:
   void SetUp() override {
     if (GetParam().windows && !fs::exists(wineLoader())) GTEST_SKIP() << "wine64 is not installed";
+    if (GetParam().windows) std::printf("%s\n", windowsChoice().line.c_str());
+    if (GetParam().bits32 && !linux32Choice().runs) GTEST_SKIP() << linux32Choice().line;
     if (std::string(GetParam().name) == "zept_3dnow.exe" && !hostIsAmd())
       GTEST_SKIP() << "the AMD build refuses this machine's processor (its refusal is tested on its own)";
     display = startVirtualDisplay();
@@ -219,11 +229,13 @@ TEST_P(ProgramTest, RunsWithoutAnInfoFolder) {
 INSTANTIATE_TEST_SUITE_P(Programs, ProgramTest,
                          ::testing::Values(Target{"zept_linux", false, "linux_386_32bit"},
                                            Target{"zept_dual", false, "linux_dual_32bit"},
+                                           Target{"zept_linux", false, "linux_386_32bit", true},
+                                           Target{"zept_dual", false, "linux_dual_32bit", true},
                                            Target{"zept_win.exe", true, "win_i386_32bit"},
                                            Target{"zept_3dnow.exe", true, "AMD_3DNow!"}),
                          [](const auto& info) {
                            std::string name = info.param.name;
-                           return name.substr(0, name.find('.'));
+                           return name.substr(0, name.find('.')) + (info.param.bits32 ? "_32bit" : "");
                          });
 
 namespace {
@@ -231,6 +243,7 @@ class WindowsOnly : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!fs::exists(wineLoader())) GTEST_SKIP() << "wine64 is not installed";
+    std::printf("%s\n", windowsChoice().line.c_str());
     display = startVirtualDisplay();
     ASSERT_GE(display.number, 0);
   }
@@ -254,7 +267,6 @@ TEST_F(WindowsOnly, AmdBuildChecksTheProcessorBeforeAnythingElse) {
   const Case cases[] = {{"host processor", false, hostIsAmd()}, {"unidentified", true, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string program = stageDir() + "/bin64/" + t.name;
     std::vector<KeyPress> keys;
     if (c.accepted) keys.push_back({"Escape", 1.0});
     ProgramRun run = runTarget(t, display, keys, {"LC_ALL=C"}, true, "\n",

@@ -1,0 +1,264 @@
+// The release archive as a party visitor gets it: scripts/release.sh packs the
+// staged build (no rebuild), the archive is unpacked into a fresh folder and
+// the programs are run from there. It holds the runtime layout and the two
+// texts, nothing of the build tree.
+#include "program_runner.h"
+#include "fixtures.h"
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+RunResult runScript(const std::vector<std::string>& arguments, double timeoutSeconds = 600) {
+  RunOptions options;
+  options.argv = {"/bin/bash", sourceDir() + "/scripts/release.sh"};
+  options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
+  options.workingDirectory = sourceDir();
+  options.timeoutSeconds = timeoutSeconds;
+  return runAndWait(options);
+}
+
+std::string projectVersion() {
+  std::smatch m;
+  std::string cmake = readFile(sourceDir() + "/CMakeLists.txt");
+  return std::regex_search(cmake, m, std::regex(R"(project\(zept VERSION ([0-9.]+))")) ? m[1].str() : "";
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// Entries of a zip archive, as unzip lists them (folders end in "/").
+std::set<std::string> entriesOf(const std::string& zip) {
+  std::string listing = makeTempDir("release_list") + "/entries";
+  std::string command = "unzip -Z1 '" + zip + "' > '" + listing + "'";
+  EXPECT_EQ(system(command.c_str()), 0) << command;
+  std::set<std::string> entries;
+  for (const std::string& line : linesOf(readFile(listing))) entries.insert(line);
+  fs::remove_all(fs::path(listing).parent_path());
+  return entries;
+}
+
+// The archive's entries for the files and folders of a tree, under `prefix`.
+void addTree(std::set<std::string>& entries, const std::string& tree, const std::string& prefix) {
+  entries.insert(prefix + "/");
+  for (const auto& entry : fs::recursive_directory_iterator(tree)) {
+    std::string relative = fs::relative(entry.path(), tree).string();
+    if (relative == ".complete") continue;  // the build's marker stays behind
+    entries.insert(prefix + "/" + relative + (entry.is_directory() ? "/" : ""));
+  }
+}
+
+std::string stripColours(const std::string& text) { return std::regex_replace(text, std::regex("\033\\[[0-9;]*m"), ""); }
+
+// The three closing lines, as the program writes them under LC_ALL=C.
+std::string closingLines(bool windows) {
+  std::string utf8 = "g_Int: Ablakok bezárása...\ne_Int: Tárolók felszabadítása...\ne_Int: Program lezárása...\n";
+  if (!windows) return toCodePage(utf8, "ISO-8859-2");
+  std::string crlf;
+  for (char c : toCodePage(utf8, "CP852")) {
+    if (c == '\n') crlf += '\r';
+    crlf += c;
+  }
+  return crlf;
+}
+
+bool endsWith(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// Runs a program of the unpacked archive from its folder until Esc.
+RunResult runUntilEsc(const std::string& folder, const std::string& program, bool windows, int displayNumber,
+                      const std::string& loader = "") {
+  RunOptions options;
+  options.workingDirectory = folder;
+  options.displayNumber = displayNumber;
+  options.keys = {{"Escape", 1.0}};
+  options.timeoutSeconds = 180;
+  options.environment = {"LC_ALL=C"};
+  if (windows) {
+    options.argv = {loader, "./" + program};
+    options.environment.push_back("WINEPREFIX=" + winePrefix());
+    options.environment.push_back("WINEDEBUG=-all");
+  } else {
+    options.argv = {"./" + program};
+  }
+  return runAndWait(options);
+}
+}  // namespace
+
+TEST(ReleaseScript, HelpAndWrongOptions) {
+  RunResult help = runScript({"--help"});
+  ASSERT_TRUE(help.exited);
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("Usage: ", 0), 0u) << help.out;
+  EXPECT_NE(help.out.find("--video"), std::string::npos);
+  EXPECT_EQ(help.err, "");
+
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+  };
+  const Case cases[] = {{"unknown option", {"--vidoe"}},
+                        {"stray argument", {"zept.zip"}},
+                        {"missing folder", {"--out"}},
+                        {"empty folder", {"--out", ""}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string out = makeTempDir("release_wrong");
+    std::vector<std::string> arguments = {"--no-build", "--stage", stageDir()};
+    if (c.arguments.size() != 1 || c.arguments[0] != "--out") arguments.insert(arguments.end(), {"--out", out});
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    RunResult r = runScript(arguments, 60);
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_TRUE(fs::is_empty(out)) << "something was written into " << out;
+    fs::remove_all(out);
+  }
+}
+
+TEST(ReleaseArchive, UnpackedItRunsAndHoldsOnlyTheRelease) {
+  const std::string version = projectVersion();
+  ASSERT_FALSE(version.empty());
+  const std::string top = "zept-" + version;
+  std::string out = makeTempDir("release_out");
+  RunResult made = runScript({"--stage", stageDir(), "--out", out});
+  ASSERT_TRUE(made.exited);
+  ASSERT_EQ(made.status, 0) << made.err;
+  const std::string zip = out + "/" + top + ".zip";
+  ASSERT_TRUE(fs::exists(zip)) << made.out;
+
+  // Exactly the runtime layout and the two texts, in one folder.
+  std::set<std::string> expected = {top + "/", top + "/bin/", top + "/bin32/", top + "/INFO/",
+                                    top + "/README.txt", top + "/file_id.diz"};
+  for (const char* program : {"zept_win.exe", "zept_3dnow.exe", "zept_linux", "zept_dual", "xmms"})
+    expected.insert(top + "/bin/" + program);
+  for (const char* program : {"zept_linux", "zept_dual", "xmms"}) expected.insert(top + "/bin32/" + program);
+  addTree(expected, stageDir() + "/DATA", top + "/DATA");
+  std::set<std::string> entries = entriesOf(zip);
+  for (const std::string& entry : entries) EXPECT_TRUE(expected.count(entry)) << "not part of a release: " << entry;
+  for (const std::string& entry : expected) EXPECT_TRUE(entries.count(entry)) << "missing: " << entry;
+
+  std::string unpacked = makeTempDir("release_unpacked");
+  std::string command = "cd '" + unpacked + "' && unzip -q '" + zip + "'";
+  ASSERT_EQ(system(command.c_str()), 0);
+  const std::string root = unpacked + "/" + top;
+  EXPECT_TRUE(fs::is_empty(root + "/INFO"));
+
+  // No file carries the build tree's paths (debugging sections, build files).
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file()) continue;
+    std::string bytes = readFile(entry.path().string());
+    EXPECT_EQ(bytes.find(sourceDir()), std::string::npos) << entry.path() << " names " << sourceDir();
+  }
+
+  // The texts: plain ASCII, README.txt within 80 columns, file_id.diz within
+  // 10 lines of 45 columns; the README says what to start and how to quit.
+  struct Text {
+    const char* name;
+    size_t maxLines, maxColumns;
+  };
+  for (const Text& t : {Text{"README.txt", 1000, 80}, Text{"file_id.diz", 10, 45}}) {
+    SCOPED_TRACE(t.name);
+    std::string bytes = readFile(root + "/" + t.name);
+    ASSERT_FALSE(bytes.empty());
+    for (unsigned char c : bytes) ASSERT_TRUE(c == '\r' || c == '\n' || (c >= 32 && c < 127)) << int(c);
+    std::vector<std::string> lines = linesOf(bytes);
+    EXPECT_LE(lines.size(), t.maxLines);
+    for (const std::string& line : lines) EXPECT_LE(line.size(), t.maxColumns) << line;
+    EXPECT_NE(bytes.find(version), std::string::npos);
+  }
+  std::string readme = readFile(root + "/README.txt");
+  for (const char* word : {"zept_win.exe", "zept_3dnow.exe", "zept_linux", "zept_dual", "bin32", "Esc", "Windows",
+                           "Linux", "data generator", "synthesised"})
+    EXPECT_NE(readme.find(word), std::string::npos) << word;
+  EXPECT_EQ(readme.find("@VIDEO@"), std::string::npos);
+  EXPECT_EQ(readme.find("zept.mp4"), std::string::npos) << "no video was asked for";
+
+  VirtualDisplay display = startVirtualDisplay();
+  ASSERT_GE(display.number, 0);
+  {
+    SCOPED_TRACE("bin/zept_linux");
+    RunResult r = runUntilEsc(root + "/bin", "zept_linux", false, display.number);
+    ASSERT_TRUE(r.exited) << r.err;
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(endsWith(stripColours(r.out), closingLines(false))) << r.out;
+  }
+  std::printf("%s\n", linux32Choice().line.c_str());
+  if (linux32Choice().runs) {
+    SCOPED_TRACE("bin32/zept_linux");
+    RunResult r = runUntilEsc(root + "/bin32", "zept_linux", false, display.number);
+    ASSERT_TRUE(r.exited) << r.err;
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(endsWith(stripColours(r.out), closingLines(false))) << r.out;
+  }
+  // The archive's Windows programs are 32-bit; where the kernel cannot run
+  // them, the 64-bit twin stands in for zept_win.exe in the unpacked folder.
+  const ProgramChoice& windows = windowsChoice();
+  std::printf("%s\n", windows.line.c_str());
+  if (fs::exists(wineLoader())) {
+    SCOPED_TRACE("bin/zept_win.exe");
+    if (windows.folder != "bin")
+      fs::copy_file(stageDir() + "/" + windows.folder + "/zept_win.exe", root + "/bin/zept_win.exe",
+                    fs::copy_options::overwrite_existing);
+    RunResult r = runUntilEsc(root + "/bin", "zept_win.exe", true, display.number, windows.loader);
+    ASSERT_TRUE(r.exited) << r.out;
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(endsWith(r.out, closingLines(true))) << r.out;
+  }
+  stopVirtualDisplay(display);
+  fs::remove_all(unpacked);
+  fs::remove_all(out);
+}
+
+// --video records the demo with the stage's zept_record from the programs'
+// folder and packs the result as zept.mp4; the README then lists it. A
+// stand-in recorder and a one-file DATA tree keep this quick.
+TEST(ReleaseArchive, VideoOptionPacksTheRecording) {
+  std::string stage = makeTempDir("release_stage");
+  for (const char* folder : {"bin", "bin32"}) {
+    fs::create_directories(stage + "/" + folder);
+    for (const auto& entry : fs::directory_iterator(stageDir() + "/" + folder))
+      fs::create_symlink(entry.path(), stage + "/" + folder + "/" + entry.path().filename().string());
+  }
+  writeFile(stage + "/DATA/.complete", "");
+  writeFile(stage + "/DATA/aud/zept_hm.ogg", "track");
+  fs::remove(stage + "/bin/zept_record");
+  writeFile(stage + "/bin/zept_record",
+            "#!/bin/sh\n[ -f ../DATA/aud/zept_hm.ogg ] || exit 3\necho \"recorded $#: $1\" > \"$1\"\n");
+  fs::permissions(stage + "/bin/zept_record", fs::perms::owner_all);
+  std::string out = makeTempDir("release_video");
+  RunResult made = runScript({"--video", "--stage", stage, "--out", out});
+  ASSERT_TRUE(made.exited);
+  ASSERT_EQ(made.status, 0) << made.err;
+  std::string top = "zept-" + projectVersion();
+  std::set<std::string> entries = entriesOf(out + "/" + top + ".zip");
+  EXPECT_TRUE(entries.count(top + "/zept.mp4"));
+  EXPECT_TRUE(entries.count(top + "/DATA/aud/zept_hm.ogg"));
+  EXPECT_FALSE(entries.count(top + "/DATA/.complete"));
+
+  std::string unpacked = makeTempDir("release_video_unpacked");
+  std::string command = "cd '" + unpacked + "' && unzip -q '" + out + "/" + top + ".zip'";
+  ASSERT_EQ(system(command.c_str()), 0);
+  // The recorder got one argument, the video's path, and wrote it.
+  std::string video = readFile(unpacked + "/" + top + "/zept.mp4");
+  EXPECT_TRUE(std::regex_match(video, std::regex("recorded 1: /.*/zept\\.mp4\n"))) << video;
+  EXPECT_NE(readFile(unpacked + "/" + top + "/README.txt").find("zept.mp4"), std::string::npos);
+  fs::remove_all(unpacked);
+  fs::remove_all(out);
+  fs::remove_all(stage);
+}
