@@ -34,6 +34,15 @@ foreach(variant linux dual)
   set_target_properties(zept_${variant} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${ZEPT_BIN}")
 endforeach()
 
+# The "xmms" front end goes beside the programs: when no player is installed,
+# the Linux programs find this one (they add their own folder to the end of PATH).
+add_custom_command(
+  OUTPUT "${ZEPT_BIN}/xmms"
+  COMMAND ${CMAKE_COMMAND} -E copy "${CMAKE_SOURCE_DIR}/tools/player/xmms" "${ZEPT_BIN}/xmms"
+  DEPENDS "${CMAKE_SOURCE_DIR}/tools/player/xmms"
+  COMMENT "Staging the player front end")
+add_custom_target(zept_player ALL DEPENDS "${ZEPT_BIN}/xmms")
+
 # The data generator writes the whole DATA tree; its output is never committed.
 pkg_check_modules(VORBISENC REQUIRED IMPORTED_TARGET vorbisenc vorbis ogg)
 file(GLOB ZEPT_DATAGEN CONFIGURE_DEPENDS tools/datagen/*.cpp)
