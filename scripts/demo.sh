@@ -70,13 +70,13 @@ if [ -z "$mode" ]; then
 fi
 
 if [ "$mode" = record ]; then
-  # The estimate: the demo's frames at 60 per second, times what one frame
-  # costs in the recorder with Mesa's software renderer on 2 cores (about
-  # 0.1 s), shared out over the cores this machine has.
-  frames=$(( (188 + 1) * 60 ))
-  minutes=$(awk -v f="$frames" -v c="$(nproc)" 'BEGIN {
-    if (c > 8) c = 8
-    m = f * 0.1 * 2 / c / 60; printf "%d", m < 1 ? 1 : m + 0.5 }')
+  # The estimate: the demo's frames at 60 per second (188.5 s), each about
+  # 0.13 s of processor time here (Mesa's software renderer and the encoder),
+  # spread over the cores, of which other work may take a share.
+  minutes=$(awk -v c="$(nproc)" -v load="$(cut -d' ' -f1 /proc/loadavg 2>/dev/null || echo 0)" 'BEGIN {
+    share = load > c ? c / load : 1
+    m = 188.5 * 60 * 0.13 / (c * share) / 60
+    printf "%d", m < 1 ? 1 : m + 0.5 }')
   echo "$why the demo into $video, about $minutes minutes on this machine."
   ./zept_record "$video" > /dev/null
   echo "The video is ready: $video"
