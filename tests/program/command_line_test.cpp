@@ -223,3 +223,38 @@ TEST(DemoScript, PlaysOnADisplayAndRecordsAVideoWithoutOne) {
   }
   stopVirtualDisplay(display);
 }
+
+// The data generator's progress, into a file: a plain line for each part
+// written, the last at 100 %. What it writes is the stage's DATA byte for byte.
+TEST(DatagenProgress, IntoAFileComesAsAPlainLinePerPart) {
+  const std::string here = makeTempDir("datagen_progress");
+  RunOptions options;
+  options.argv = {ZEPT_DATAGEN_PROGRAM, "--", "DATA"};
+  options.workingDirectory = here;
+  options.timeoutSeconds = 900;
+  RunResult r = runAndWait(options);
+  ASSERT_TRUE(r.exited);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err.find('\r'), std::string::npos);
+  std::vector<int> percents;
+  for (const std::string& line : lines(r.err)) {
+    int percent = -1;
+    ASSERT_EQ(sscanf(line.c_str(), "zept_datagen: %d%%,", &percent), 1) << line;
+    EXPECT_NE(line.find(" written"), std::string::npos) << line;
+    percents.push_back(percent);
+  }
+  EXPECT_EQ(percents, (std::vector<int>{20, 40, 60, 80, 100})) << r.err;
+  EXPECT_NE(r.out.find("DATA tree complete"), std::string::npos) << r.out;
+
+  size_t files = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(stageDir() + "/DATA")) {
+    if (!entry.is_regular_file() || entry.path().filename() == ".complete") continue;
+    const std::string relative = fs::relative(entry.path(), stageDir() + "/DATA").string();
+    SCOPED_TRACE(relative);
+    ++files;
+    ASSERT_TRUE(fs::exists(here + "/DATA/" + relative));
+    EXPECT_TRUE(readFile(entry.path().string()) == readFile(here + "/DATA/" + relative)) << "the bytes differ";
+  }
+  EXPECT_GT(files, 10u);
+  if (!HasFailure()) fs::remove_all(here);
+}
