@@ -44,14 +44,16 @@ foreach(variant linux dual)
   set_target_properties(zept_${variant} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${ZEPT_BIN}")
 endforeach()
 
+# The "xmms" front end goes beside the programs: when no player is installed,
+# the Linux programs find this one (they add their own folder to the end of
+# PATH). It is a shell script, so the 32-bit programs' folder gets a copy too.
+add_custom_command(
+  OUTPUT "${ZEPT_BIN}/xmms"
+  COMMAND ${CMAKE_COMMAND} -E copy "${CMAKE_SOURCE_DIR}/tools/player/xmms" "${ZEPT_BIN}/xmms"
+  DEPENDS "${CMAKE_SOURCE_DIR}/tools/player/xmms"
+  COMMENT "Staging the player front end")
+add_custom_target(zept_player ALL DEPENDS "${ZEPT_BIN}/xmms")
 if(ZEPT_PROGRAMS_ONLY)
-  # The 32-bit programs start the track through the same front end as the
-  # native ones; it is a shell script, so one copy serves both folders.
-  add_custom_command(
-    OUTPUT "${ZEPT_BIN}/xmms"
-    COMMAND ${CMAKE_COMMAND} -E copy "${CMAKE_SOURCE_DIR}/tools/player/xmms" "${ZEPT_BIN}/xmms"
-    DEPENDS "${CMAKE_SOURCE_DIR}/tools/player/xmms")
-  add_custom_target(zept_player32 ALL DEPENDS "${ZEPT_BIN}/xmms")
   return()
 endif()
 

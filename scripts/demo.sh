@@ -1,20 +1,97 @@
 #!/usr/bin/env bash
-# Sets up, builds and plays the demo. On a desktop the demo opens on the
-# display you are using; without one it plays on a virtual display (Xvfb) and
-# says so. Esc or q ends it at any time.
+# Sets up, builds and shows the demo. With a display the demo plays on it (Esc
+# or q ends it). Without one nobody could watch it, so the demo is recorded
+# with zept_record into a video instead. An option forces either way.
 set -euo pipefail
+
+usage() {
+  cat <<'EOF'
+Usage: bash scripts/demo.sh [--play | --record] [--video FILE]
+Sets up and builds the demo, then plays it on your display (Esc or q quits).
+Without a display it records the demo into a video instead (about 3 minutes of
+1024x768 at 60 frames per second, with the sound track).
+
+  --play        play even without a display (on a virtual one nobody sees)
+  --record      record the video even when there is a display
+  --video FILE  where the video goes, ending in .mp4 (default build/zept.mp4)
+  --help        this text
+EOF
+}
+
+# The whole line is checked before anything is installed, built or written.
+fail() {
+  echo "demo.sh: $1 (see bash scripts/demo.sh --help)" >&2
+  exit 2
+}
+mode=""
+video=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --help | -h) usage; exit 0 ;;
+    --play) mode=play ;;
+    --record) mode=record ;;
+    --video)
+      [ $# -ge 2 ] || fail "--video needs a file name"
+      video=$2
+      shift ;;
+    --video=*) video=${1#--video=} ;;
+    *) fail "unknown option $1" ;;
+  esac
+  shift
+done
+case "$video" in
+  "" | *.mp4) ;;
+  *) fail "--video takes a file name ending in .mp4, not '$video'" ;;
+esac
+
 root=$(cd "$(dirname "$0")/.." && pwd)
+if [ -z "$video" ]; then
+  video="$root/build/zept.mp4"
+elif [ "${video#/}" = "$video" ]; then
+  video="$PWD/$video"
+fi
+
 bash "$root/scripts/setup.sh"
 bash "$root/scripts/build.sh"
-# The program starts the track with "xmms"; our front end answers it.
-export PATH="$root/tools/player:$PATH"
 cd "$root/build/stage/bin"
-if [ -z "${DISPLAY:-}" ]; then
-  echo "No display found: playing on a virtual display (Xvfb :77); nothing will be visible."
-  Xvfb :77 -screen 0 1024x768x24 >/dev/null 2>&1 &
+
+# A display is there when DISPLAY names an X server that answers.
+have_display() {
+  [ -n "${DISPLAY:-}" ] || return 1
+  ! command -v xdpyinfo >/dev/null 2>&1 || xdpyinfo >/dev/null 2>&1
+}
+why="Recording"
+if [ -z "$mode" ]; then
+  mode=play
+  if ! have_display; then
+    mode=record
+    why="No display found: recording"
+  fi
+fi
+
+if [ "$mode" = record ]; then
+  # The estimate: the demo's frames at 60 per second (188.5 s), each about
+  # 0.13 s of processor time here (Mesa's software renderer and the encoder),
+  # spread over the cores, of which other work may take a share.
+  minutes=$(awk -v c="$(nproc)" -v load="$(cut -d' ' -f1 /proc/loadavg 2>/dev/null || echo 0)" 'BEGIN {
+    share = load > c ? c / load : 1
+    m = 188.5 * 60 * 0.13 / (c * share) / 60
+    printf "%d", m < 1 ? 1 : m + 0.5 }')
+  echo "$why the demo into $video, about $minutes minutes on this machine."
+  ./zept_record "$video" > /dev/null
+  echo "The video is ready: $video"
+  exit 0
+fi
+
+if ! have_display; then
+  number=77
+  while [ -e "/tmp/.X$number-lock" ] || [ -e "/tmp/.X11-unix/X$number" ]; do number=$((number + 1)); done
+  echo "No display found: playing on a virtual display (Xvfb :$number); nothing will be visible."
+  Xvfb ":$number" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
   xvfb=$!
   trap 'kill $xvfb 2>/dev/null || true' EXIT
-  export DISPLAY=:77
-  sleep 1
+  export DISPLAY=":$number"
+  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$number" ] && break; sleep 0.1; done
 fi
-./zept_linux "$@"
+# The program finds the player front end beside it when no xmms is installed.
+./zept_linux

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <filesystem>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -107,3 +108,75 @@ INSTANTIATE_TEST_SUITE_P(Programs, Displayed,
                            std::string name = info.param.name;
                            return name.substr(0, name.find('.')) + (info.param.bits32 ? "_32bit" : "");
                          });
+
+namespace {
+// Whether a process still runs (a zombie waiting for its parent does not).
+bool processRuns(const std::string& pid) {
+  const std::string stat = readFile("/proc/" + pid + "/stat");
+  const size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+}
+}  // namespace
+
+// No player installed: the front end the build puts beside the program
+// answers "xmms", because the program adds its own folder to the end of PATH
+// at start. A player installed on PATH still answers first. A stand-in for
+// ogg123 records what it was asked to play, whether it could read it, and its
+// process, which the shutdown's "xmms -q" must end.
+TEST(PlayerBesideTheProgram, AnswersWithoutSetUpAndLeavesAnInstalledPlayerFirst) {
+  const std::string beside = stageDir() + "/bin/xmms";
+  ASSERT_TRUE(fs::exists(beside)) << "the build puts the player front end beside the programs";
+  struct Case {
+    const char* name;
+    bool installedPlayer;  // an "xmms" of its own on PATH, before everything else
+  };
+  for (const Case& c : {Case{"no player installed", false}, Case{"a player installed", true}}) {
+    SCOPED_TRACE(c.name);
+    VirtualDisplay display = startVirtualDisplay();
+    ASSERT_GE(display.number, 0);
+    RunFolder folder = makeRunFolder("player_beside", stageDir() + "/bin/zept_linux");
+    fs::copy_file(beside, folder.bin() + "/xmms");
+    makeDirs(folder.root + "/DATA/aud");
+    writeFile(folder.root + "/DATA/aud/zept_hm.ogg", std::string("OggS stand-in track"));
+    const std::string tools = folder.root + "/tools", installed = folder.root + "/installed";
+    makeDirs(tools);
+    makeDirs(installed);
+    writeFile(tools + "/ogg123",
+              "#!/bin/sh\nfor a; do last=$a; done\nstate=missing\n[ -r \"$last\" ] && state=readable\n"
+              "printf '%s|%s|%s\\n' \"$*\" \"$state\" \"$$\" >> " + folder.root + "/ogg123.log\nexec sleep 60\n");
+    writeFile(installed + "/xmms", "#!/bin/sh\nprintf '%s\\n' \"$*\" >> " + folder.root + "/installed.log\n");
+    fs::permissions(tools + "/ogg123", fs::perms::owner_all, fs::perm_options::add);
+    fs::permissions(installed + "/xmms", fs::perms::owner_all, fs::perm_options::add);
+    const std::string path = (c.installedPlayer ? installed + ":" : std::string()) + tools + ":/usr/bin:/bin";
+
+    RunOptions options;
+    // Through env, so that this PATH replaces the runner's own.
+    options.argv = {"/usr/bin/env", "PATH=" + path, "LC_ALL=C", "./zept_linux"};
+    options.workingDirectory = folder.bin();
+    options.displayNumber = display.number;
+    options.keys = {{"Escape", 8.0}};
+    options.timeoutSeconds = 240;
+    RunResult r = runAndWait(options);
+    stopVirtualDisplay(display);
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err.find("xmms"), std::string::npos) << r.err;
+
+    const std::string played = readFile(folder.root + "/ogg123.log");
+    if (c.installedPlayer) {
+      EXPECT_EQ(readFile(folder.root + "/installed.log"), "../DATA/aud/zept_hm.ogg -p\n-q\n");
+      EXPECT_EQ(played, "") << "the front end beside the program answered before the installed player";
+    } else {
+      EXPECT_FALSE(fs::exists(folder.root + "/installed.log"));
+      const size_t bar = played.rfind('|');
+      ASSERT_NE(bar, std::string::npos) << "ogg123 never ran";
+      EXPECT_EQ(played.substr(0, bar), "-q -- ../DATA/aud/zept_hm.ogg|readable");
+      std::string pid = played.substr(bar + 1);
+      pid.pop_back();
+      // The stop reaches the player the front end started.
+      for (int i = 0; i < 60 && processRuns(pid); ++i) usleep(50000);
+      EXPECT_FALSE(processRuns(pid)) << "the player still runs after the program ended";
+    }
+    if (!HasFailure()) fs::remove_all(folder.root);
+  }
+}

@@ -4,6 +4,7 @@
 #include "record_support.h"
 #include "fixtures.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -46,8 +47,10 @@ TEST(RecordOptions, MalformedLinesEndWithAMessageBeforeAnythingRuns) {
     SCOPED_TRACE(c.name);
     RecordRun run = runRecorder("record_options", c.args, "", false, 30);
     ASSERT_TRUE(run.result.exited);
-    EXPECT_NE(run.result.status, 0);
+    // A mistake in the line: status 2 and the problem in one line.
+    EXPECT_EQ(run.result.status, 2);
     EXPECT_NE(run.result.err.find(c.message), std::string::npos) << run.result.err;
+    EXPECT_EQ(std::count(run.result.err.begin(), run.result.err.end(), '\n'), 1) << run.result.err;
     // Nothing of the program ran: no banner, no picture, no half-made video.
     EXPECT_EQ(run.result.out, "");
     EXPECT_FALSE(anyFileNamed(run.root, ".mp4")) << run.root;

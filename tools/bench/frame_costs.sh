@@ -19,16 +19,35 @@ stage="$root/build/stage"
 fps=30
 size=1024x768
 logs=""
+# The whole line is checked before anything runs or is written: a mistake
+# gives one line and status 2.
+fail() {
+  echo "frame_costs.sh: $1 (see frame_costs.sh --help)" >&2
+  exit 2
+}
 while [ $# -gt 0 ]; do
   case "$1" in
-    --stage) stage=$(cd "$2" && pwd); shift 2 ;;
-    --fps) fps=$2; shift 2 ;;
-    --size) size=$2; shift 2 ;;
-    --logs) mkdir -p "$2"; logs=$(cd "$2" && pwd); shift 2 ;;
     -h | --help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
-    *) echo "frame_costs.sh: unknown argument $1" >&2; exit 2 ;;
+    --stage | --fps | --size | --logs)
+      [ $# -ge 2 ] || fail "$1 needs a value"
+      case "$1" in
+        --stage) stage=$2 ;;
+        --fps) fps=$2 ;;
+        --size) size=$2 ;;
+        --logs) logs=$2 ;;
+      esac
+      shift 2 ;;
+    *) fail "unknown option $1" ;;
   esac
 done
+case "$fps" in '' | *[!0-9]* | 0) fail "--fps takes a whole number of frames per second, not '$fps'" ;; esac
+case "$size" in [1-9]*x[1-9]*) ;; *) fail "--size takes WIDTHxHEIGHT, not '$size'" ;; esac
+[ -d "$stage" ] || fail "--stage: no folder $stage"
+stage=$(cd "$stage" && pwd)
+if [ -n "$logs" ]; then
+  mkdir -p "$logs"
+  logs=$(cd "$logs" && pwd)
+fi
 [ -x "$stage/bin/zept_record" ] || { echo "frame_costs.sh: no $stage/bin/zept_record (build it first)" >&2; exit 1; }
 [ -d "$stage/DATA" ] || { echo "frame_costs.sh: no $stage/DATA (build the zept_data target first)" >&2; exit 1; }
 

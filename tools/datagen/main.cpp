@@ -5,7 +5,9 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -17,20 +19,65 @@ struct Group {
   bool ok = false;
 };
 
+// Progress on stderr, one step per part finished: on a terminal one line
+// redrawn in place, into a file or a pipe a plain line each.
+constexpr int PartCount = 5;
+std::mutex ProgressLock;
+int PartsDone = 0;
+
+void showPartDone(const char* name) {
+  static const bool terminal = isatty(STDERR_FILENO) == 1;
+  std::lock_guard<std::mutex> hold(ProgressLock);
+  ++PartsDone;
+  if (terminal)
+    fprintf(stderr, "\rzept_datagen: %d of %d parts written (%-11s)%s", PartsDone, PartCount, name,
+            PartsDone == PartCount ? "\n" : "");
+  else
+    fprintf(stderr, "zept_datagen: %3d%%, %s written\n", PartsDone * 100 / PartCount, name);
+  fflush(stderr);
+}
+
 void runGroup(Group& g, const std::string& root) {
   auto start = std::chrono::steady_clock::now();
   g.ok = g.write(root, g.log);
   g.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  showPartDone(g.name);
+}
+
+const char* const Usage =
+    "Usage: zept_datagen [--] OUTDIR\n"
+    "Writes the demo's whole DATA tree (models, textures, pictures, height maps\n"
+    "and the sound track) into OUTDIR, making it when needed. Every run writes\n"
+    "the same bytes. What was written is listed on stdout, the progress goes\n"
+    "to stderr.\n"
+    "\n"
+    "  --help  this text\n";
+
+// A mistake in the command line: one line, status 2, and nothing written.
+int usageError(const std::string& problem) {
+  fprintf(stderr, "zept_datagen: %s (see zept_datagen --help)\n", problem.c_str());
+  return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    fprintf(stderr, "usage: zept_datagen OUTDIR\n");
-    return 2;
+  std::vector<std::string> names;
+  bool namesOnly = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (!namesOnly && (arg == "--help" || arg == "-h")) {
+      fputs(Usage, stdout);
+      return 0;
+    }
+    if (!namesOnly && arg == "--") namesOnly = true;
+    else if (!namesOnly && arg.size() > 1 && arg[0] == '-') return usageError("unknown option " + arg);
+    else names.push_back(arg);
   }
-  const std::string root = argv[1];
+  if (names.empty()) return usageError("no OUTDIR given");
+  if (names.size() > 1) return usageError("more than one OUTDIR given: '" + names[0] + "' and '" + names[1] + "'");
+  if (names[0].empty()) return usageError("OUTDIR is an empty name");
+  const std::string root = names[0];
   std::error_code error;
   for (const char* sub : {"glm", "egbolt", "tex", "map/2map", "map/map_t", "aud"}) {
     std::filesystem::create_directories(root + "/" + sub, error);

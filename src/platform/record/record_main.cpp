@@ -13,7 +13,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (parsed < 0) {
-    fprintf(stderr, "zept_record: %s\n(zept_record --help lists the options)\n", error.c_str());
+    // One line, status 2, and nothing written: a malformed line is the caller's mistake.
+    fprintf(stderr, "zept_record: %s (see zept_record --help)\n", error.c_str());
     return 2;
   }
   if (!prepareOutputs(Recording, error)) {

@@ -3,6 +3,7 @@
 // it), or PNG stills named by their time. Also the progress line on stderr
 // and the frame-cost log of the benchmark.
 #include "platform/record/record.h"
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
@@ -26,6 +27,7 @@ struct RecordOutputRecord {
   FILE* frameLog = nullptr;
   double startWall = 0;        // the first frame's start, for the frame rate shown
   double lastProgressWall = -1;
+  int lastProgressPercent = -1;  // off a terminal: the last percentage written as a line
   bool progressShown = false;
   bool failed = false;         // the process is ending with status 1 already
   bool finished = false;
@@ -176,7 +178,11 @@ double expectedEnd() {
   return (RecordMusic.started ? RecordMusic.startSeconds : virtualSeconds()) + RecordMusic.timelineSeconds;
 }
 
-void writeProgress() {
+// On a terminal the progress line is redrawn in place; into a file or a pipe
+// a plain line goes out each time another 5 % is done (and at the end), so a
+// log holds some twenty lines instead of one endless one.
+void writeProgress(bool last = false) {
+  static const bool terminal = isatty(STDERR_FILENO) == 1;
   const double now = wallSeconds();
   const double done = virtualSeconds();
   const double end = expectedEnd();
@@ -184,11 +190,21 @@ void writeProgress() {
   const double rate = elapsed > 0 ? double(VirtualClock.framesDone) / elapsed : 0;
   const double framesLeft = (end > done ? end - done : 0) * Recording.fps;
   const int left = rate > 0 ? int(framesLeft / rate + 0.5) : 0;
-  fprintf(stderr, "\rzept_record: %6.1f s of %.1f s, %5.1f frames/s, %d:%02d left   ", done, end, rate, left / 60,
-          left % 60);
-  fflush(stderr);
-  Output.progressShown = true;
   Output.lastProgressWall = now;
+  if (terminal) {
+    fprintf(stderr, "\rzept_record: %6.1f s of %.1f s, %5.1f frames/s, %d:%02d left   ", done, end, rate, left / 60,
+            left % 60);
+    fflush(stderr);
+    Output.progressShown = true;
+    return;
+  }
+  const int percent = end > 0 ? int(std::min(100.0, 100.0 * done / end)) : 0;
+  const bool nextStep = Output.lastProgressPercent < 0 || percent / 5 > Output.lastProgressPercent / 5;
+  if (!(nextStep || (last && percent != Output.lastProgressPercent))) return;
+  Output.lastProgressPercent = percent;
+  fprintf(stderr, "zept_record: %3d%%, %.1f s of %.1f s, %.1f frames/s, %d:%02d left\n", percent, done, end, rate,
+          left / 60, left % 60);
+  fflush(stderr);
 }
 }  // namespace
 
@@ -311,6 +327,10 @@ void showProgress() {
 }
 
 void endProgressLine() {
+  if (Output.lastProgressPercent >= 0) {
+    writeProgress(true);
+    Output.lastProgressPercent = -1;
+  }
   if (!Output.progressShown) return;
   writeProgress();
   fputc('\n', stderr);
