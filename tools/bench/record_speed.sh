@@ -71,11 +71,12 @@ fps=${runs[0]#*@}
 to=$(awk -v s="$seek" -v c="$clip" 'BEGIN { print s + c }')
 seek_wall=$(timed --fps "$fps" --size "$size" --from "$seek" --to "$to" --frame-log "$work/seek.log" "$work/seek.mp4")
 draw_wall=$(timed --fps "$fps" --size "$size" --still 0 --still "$seek" --to "$to" --frame-log "$work/draw.log" "$work/stills")
-before() { awk -v s="$seek" '!/^#/ && $2 < s - 1e-9 { w += $3; n++ } END { printf "%d %.2f", n, w }' "$1"; }
+before() { awk -v s="$seek" '!/^#/ && $2 < s - 1e-9 { w += $3; n++ } END { printf "%d %.2f\n", n, w }' "$1"; }
 read -r seek_n seek_cost < <(before "$work/seek.log")
 read -r draw_n draw_cost < <(before "$work/draw.log")
 echo
 echo "seek to ${seek} s at $size, $fps fps, then ${clip} s recorded: ${seek_wall} s wall"
-echo "  the ${seek_n} frames before it: ${seek_cost} s seeking, ${draw_cost} s drawn ($(awk -v a="$seek_cost" \
-  -v b="$draw_cost" 'BEGIN { printf "%.1f", b > 0 ? 100 * a / b : 0 }') %); a run drawing them all took ${draw_wall} s"
+share=$(awk -v a="$seek_cost" -v b="$draw_cost" 'BEGIN { printf "%.1f", b > 0 ? 100 * a / b : 0 }')
+echo "  the ${seek_n} frames before it: ${seek_cost} s seeking, ${draw_cost} s drawn (${share} %);"
+echo "  a run drawing them all took ${draw_wall} s"
 echo "load average (1, 5, 15 min): $load_before before, $(cut -d' ' -f1-3 /proc/loadavg) after, on $(nproc) cores"
