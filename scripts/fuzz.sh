@@ -18,7 +18,8 @@ one after another on one core. Targets: ${ALL_TARGETS[*]} (default: all).
 Prints per target the inputs run, inputs per second, coverage and crashes;
 exits 1 when a target crashed (the input is kept in build/fuzz/findings/).
   --seconds N   time per target in whole seconds
-  --timeout S   an input running longer than S seconds is a finding (default 1)
+  --timeout S   an input running longer than S seconds is a finding (default 1;
+                wall clock, so on a machine busy with other work give more)
   --help        this text
 EOF
 }
