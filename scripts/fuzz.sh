@@ -64,7 +64,10 @@ cmake --build "$build" -j 2 --target zept_fuzz >/dev/null
 rm -rf "$build/seeds"
 "$build/fuzz/zept_fuzz_seeds" "$root/build/stage/DATA" "$build/seeds" >/dev/null
 mkdir -p "$build/findings"
-work=$(mktemp -d "${TMPDIR:-/tmp}/zept_fuzz_run.XXXXXX")
+# The targets write every input to a file: a memory file system keeps that cheap.
+shm=/dev/shm
+[ -d "$shm" ] && [ -w "$shm" ] || shm=${TMPDIR:-/tmp}
+work=$(mktemp -d "$shm/zept_fuzz_run.XXXXXX")
 export ZEPT_FUZZ_TMP="$work"
 trap 'rm -rf "$work"' EXIT
 # The engine's fixed tables are some 400 MB of untouched zero pages; a leak
