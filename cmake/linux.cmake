@@ -78,6 +78,9 @@ if(ZEPT_TESTS)
   enable_testing()
   add_subdirectory(tests)
 endif()
+if(ZEPT_FUZZ)
+  add_subdirectory(tests/fuzz)
+endif()
 
 # Contact sheet: renders every model and picture of the DATA tree into one
 # picture on a headless context, for a person to judge the data set.

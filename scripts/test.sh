@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: unit, OpenGL (headless EGL), data,
-# program tests (the real binaries under their own Xvfb and under wine), and
-# the loader and unit tests again under AddressSanitizer and UBSan.
+# program tests (the real binaries under their own Xvfb and under wine), the
+# loader and unit tests again under AddressSanitizer and UBSan, a short fuzz
+# of every loader, and the demo played on damaged copies of its data.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -24,5 +25,10 @@ ctest --test-dir build/linux --output-on-failure -j "$jobs"
 # Sanitizer build of the engine's unit tests (loaders, tables, arithmetic).
 [ -f build/asan/build.ninja ] || cmake -S . -B build/asan -G Ninja -DZEPT_SANITIZE=ON \
   -DZEPT_STAGE="$root/build/stage-asan" >/dev/null
-cmake --build build/asan -j "$jobs" --target zept_unit_tests zept_shell_tests
+cmake --build build/asan -j "$jobs" --target zept_unit_tests zept_shell_tests zept_record
 ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build/asan -L unit --output-on-failure -j "$jobs"
+
+# Hostile data: every loader's fuzz target for a few seconds (clang, build/fuzz),
+# then the sanitizer build of the recorder on a few damaged copies of DATA.
+bash scripts/fuzz.sh --seconds 5 --timeout 10
+bash scripts/damaged_data.sh --trees 3

@@ -4,6 +4,8 @@
 #include "demo/demo.h"
 #include "render/render.h"
 #include "platform/gl_api.h"
+#include <climits>
+#include <cmath>
 #include <cstdlib>
 
 ParticleEmitter ParticleEmitters[EmitterCount];
@@ -31,7 +33,16 @@ void renewParticle(Particle& p, const ParticleEmitter& e, const int divisor[3]) 
 }
 }  // namespace
 
-int spreadDivisor(float spread) { return int(double(spread) * 1000.0); }
+// The spread in whole thousandths. A spread with no value (NaN) has no range to
+// draw from, like one that truncates to nothing; one beyond what an int holds
+// keeps the int's limit, since no draw of rand() reaches that far anyway.
+int spreadDivisor(float spread) {
+  const double thousandths = double(spread) * 1000.0;
+  if (std::isnan(thousandths)) return 0;
+  if (thousandths >= double(INT_MAX)) return INT_MAX;
+  if (thousandths <= -double(INT_MAX)) return -INT_MAX;
+  return int(thousandths);
+}
 
 void defineEmitter(unsigned index, float originX, float originY, float originZ,
                    float spreadX, float spreadY, float spreadZ, unsigned mode,
@@ -74,7 +85,9 @@ void moveParticles(ParticleEmitter& e, double m) {
 void drawParticles(const ParticleEmitter& e) {
   // Only the fire kind has a look; other kinds move but show nothing.
   if (e.kind != 1) return;
-  const bool fadeByAge = int(e.mode) != 0;
+  // The mode came from an unsigned integer, so it is zero or at least one; a
+  // comparison instead of a conversion keeps large modes defined.
+  const bool fadeByAge = e.mode != 0.0f;
   glBegin(GL_TRIANGLES);
   for (const Particle& p : e.particles) {
     const float x = p.position[0], y = p.position[1], z = p.position[2];

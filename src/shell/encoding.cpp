@@ -16,21 +16,28 @@ constexpr Letter Letters[] = {
     {0x00DC, 0xDC, 0x9A}, {0x0170, 0xDB, 0xEB},
 };
 
-// Decodes one UTF-8 sequence at s; returns its length (at least 1).
+// Decodes one UTF-8 sequence at s; returns its length (at least 1). A byte
+// that starts no valid sequence is one unknown character. Overlong forms (an
+// ASCII letter, even NUL, spelt in two or three bytes) and UTF-16 surrogates
+// are no characters: taken as one, "\xC0\x80" would end the text early.
 int decode(const unsigned char* s, uint32_t* codePoint) {
   if (s[0] < 0x80) {
     *codePoint = s[0];
     return 1;
   }
+  *codePoint = 0xFFFD;
   if ((s[0] & 0xE0) == 0xC0 && (s[1] & 0xC0) == 0x80) {
-    *codePoint = ((s[0] & 0x1Fu) << 6) | (s[1] & 0x3Fu);
+    const uint32_t cp = ((s[0] & 0x1Fu) << 6) | (s[1] & 0x3Fu);
+    if (cp < 0x80) return 1;
+    *codePoint = cp;
     return 2;
   }
   if ((s[0] & 0xF0) == 0xE0 && (s[1] & 0xC0) == 0x80 && (s[2] & 0xC0) == 0x80) {
-    *codePoint = ((s[0] & 0x0Fu) << 12) | ((s[1] & 0x3Fu) << 6) | (s[2] & 0x3Fu);
+    const uint32_t cp = ((s[0] & 0x0Fu) << 12) | ((s[1] & 0x3Fu) << 6) | (s[2] & 0x3Fu);
+    if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)) return 1;
+    *codePoint = cp;
     return 3;
   }
-  *codePoint = 0xFFFD;
   return 1;
 }
 }  // namespace

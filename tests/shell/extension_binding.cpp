@@ -1,11 +1,15 @@
-// The Linux extension check lines and flags for every combination of the two
+// The extension check lines and flags for every combination of the two
 // extensions offered or missing (a driver here cannot be made to lack them,
-// so the binding is driven with the answers GLEW would give).
+// so the binding is driven with the answers GLEW, or wglGetProcAddress on
+// Windows, would give).
 #include "console_capture.h"
 #include "shell/shell.h"
 #include "platform/linux/shared.h"
+#include "platform/windows/extension_lookup.h"
 #include "platform/gl_api.h"
 #include <gtest/gtest.h>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 struct EntryPoints {
@@ -74,6 +78,103 @@ TEST(LinuxExtensionBinding, EachExtensionIsReportedAsItIsFound) {
       EXPECT_EQ(glActiveTextureARB, driver.activeTexture);
     }
     restore(driver);
+  }
+  multitextureAvailable = 1;
+  vertexBuffersAvailable = 1;
+}
+
+// Windows: an extension the driver lists but whose entry points it does not
+// all give is treated as missing. wglGetProcAddress says "not found" with
+// null, or with 1, 2, 3 or -1 on some drivers; none of these is ever stored
+// where the engine would call it.
+TEST(WindowsExtensionBinding, AListedExtensionCountsOnlyWithEveryEntryPoint) {
+  static const char* const Names[] = {"glActiveTextureARB",   "glMultiTexCoord1fARB",  "glMultiTexCoord2fARB",
+                                      "glMultiTexCoord1fvARB", "glMultiTexCoord2fvARB", "glClientActiveTextureARB",
+                                      "glGenBuffersARB",       "glBindBufferARB",       "glBufferDataARB",
+                                      "glDeleteBuffersARB"};
+  constexpr int NameCount = int(sizeof Names / sizeof Names[0]);
+  // Addresses the fake driver hands out: never called, only compared.
+  static char driverCode[NameCount];
+  struct Case {
+    bool multitextureListed, buffersListed;
+    const char* unanswered;   // the name the driver has no address for
+    intptr_t answer;          // what it says instead
+    bool multitexture, buffers;
+  } cases[] = {
+      {true, true, nullptr, 0, true, true},
+      {false, false, nullptr, 0, false, false},
+      {true, true, "glClientActiveTextureARB", 0, false, true},
+      {true, true, "glActiveTextureARB", 3, false, true},
+      {true, true, "glMultiTexCoord2fARB", -1, false, true},
+      {true, true, "glMultiTexCoord1fvARB", 1, false, true},
+      {true, true, "glBufferDataARB", 0, true, false},
+      {true, true, "glGenBuffersARB", 2, true, false},
+      {true, false, "glBufferDataARB", 0, true, false},
+      {false, true, "glActiveTextureARB", 0, false, true},
+  };
+  const EntryPoints driver = multitextureEntryPoints();
+  const auto savedGen = glGenBuffersARB;
+  const auto savedBind = glBindBufferARB;
+  const auto savedData = glBufferDataARB;
+  const auto savedDelete = glDeleteBuffersARB;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "listed " << c.multitextureListed << c.buffersListed << ", unanswered "
+                                    << (c.unanswered ? c.unanswered : "none") << " (" << c.answer << ")");
+    int asked = 0;
+    auto lookUp = [&](const char* name) -> void* {
+      ++asked;
+      if (c.unanswered && strcmp(name, c.unanswered) == 0) return reinterpret_cast<void*>(c.answer);
+      for (int i = 0; i < NameCount; ++i)
+        if (strcmp(name, Names[i]) == 0) return driverCode + i;
+      return nullptr;
+    };
+    multitextureAvailable = 7;
+    vertexBuffersAvailable = 7;
+    const std::string transcript = consoleOutputOf([&] { bindListedExtensions(c.multitextureListed, c.buffersListed, lookUp); });
+    const std::string multitextureLine = c.multitexture ? checkLine("g_Int:", TextMultitextureOk, true)
+                                                        : checkLine("g_Int:", TextMultitextureMissing, false);
+    EXPECT_EQ(transcript, multitextureLine + checkLine("g_Int:", TextVertexBuffers, c.buffers));
+    EXPECT_EQ(multitextureAvailable, c.multitexture ? 1 : 0);
+    EXPECT_EQ(vertexBuffersAvailable, c.buffers ? 1 : 0);
+    // Only listed extensions are looked up.
+    EXPECT_EQ(asked, (c.multitextureListed ? 6 : 0) + (c.buffersListed ? 4 : 0));
+    const void* multitextureEntries[] = {
+        reinterpret_cast<void*>(glActiveTextureARB),    reinterpret_cast<void*>(glMultiTexCoord1fARB),
+        reinterpret_cast<void*>(glMultiTexCoord2fARB),  reinterpret_cast<void*>(glMultiTexCoord1fvARB),
+        reinterpret_cast<void*>(glMultiTexCoord2fvARB), reinterpret_cast<void*>(glClientActiveTextureARB)};
+    for (int i = 0; i < 6; ++i) {
+      if (c.multitexture) {
+        EXPECT_EQ(multitextureEntries[i], driverCode + i) << Names[i];
+      } else {
+        // Stand-ins: real functions of ours, none of them a driver address.
+        ASSERT_TRUE(entryPointFound(multitextureEntries[i])) << Names[i];
+        for (int j = 0; j < NameCount; ++j) ASSERT_NE(multitextureEntries[i], driverCode + j) << Names[i];
+      }
+    }
+    if (!c.multitexture) {
+      const GLfloat pair[2] = {0.5f, 0.5f};
+      glActiveTextureARB(GL_TEXTURE1_ARB);
+      glMultiTexCoord1fARB(GL_TEXTURE1_ARB, 0.5f);
+      glMultiTexCoord2fARB(GL_TEXTURE1_ARB, 0.5f, 0.5f);
+      glMultiTexCoord1fvARB(GL_TEXTURE1_ARB, pair);
+      glMultiTexCoord2fvARB(GL_TEXTURE1_ARB, pair);
+      glClientActiveTextureARB(GL_TEXTURE1_ARB);
+    }
+    if (c.buffersListed) {
+      const void* bufferEntries[] = {reinterpret_cast<void*>(glGenBuffersARB), reinterpret_cast<void*>(glBindBufferARB),
+                                     reinterpret_cast<void*>(glBufferDataARB),
+                                     reinterpret_cast<void*>(glDeleteBuffersARB)};
+      // A found entry point is kept; the unanswered one is null, never the driver's odd answer.
+      for (int i = 0; i < 4; ++i) {
+        const bool unanswered = c.unanswered && strcmp(Names[6 + i], c.unanswered) == 0;
+        EXPECT_EQ(bufferEntries[i], unanswered ? nullptr : static_cast<const void*>(driverCode + 6 + i)) << Names[6 + i];
+      }
+    }
+    restore(driver);
+    glGenBuffersARB = savedGen;
+    glBindBufferARB = savedBind;
+    glBufferDataARB = savedData;
+    glDeleteBuffersARB = savedDelete;
   }
   multitextureAvailable = 1;
   vertexBuffersAvailable = 1;

@@ -3,6 +3,7 @@
 #include "demo/demo.h"
 #include "render/render.h"
 #include <gtest/gtest.h>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -24,7 +25,27 @@ TEST(SpreadDivisor, IsTheSpreadInWholeThousandths) {
   struct Case {
     float spread;
     int divisor;
-  } cases[] = {{4, 4000}, {6.7f, 6699}, {1, 1000}, {0.001f, 1}, {0.0009f, 0}, {0, 0}};
+  } cases[] = {{4, 4000}, {6.7f, 6699}, {1, 1000}, {0.001f, 1}, {0.0009f, 0}, {0, 0}, {-4, -4000}};
+  for (const Case& c : cases) EXPECT_EQ(spreadDivisor(c.spread), c.divisor) << c.spread;
+}
+
+// Spreads no int can hold in thousandths, and a spread with no value, never
+// reach a conversion (undefined for them): they give the int's limit and 0.
+TEST(SpreadDivisor, StaysDefinedForSpreadsNoIntHolds) {
+  struct Case {
+    float spread;
+    int divisor;
+  } cases[] = {
+      {NAN, 0},
+      {-NAN, 0},
+      {INFINITY, INT_MAX},
+      {-INFINITY, -INT_MAX},
+      {3e6f, INT_MAX},               // 3 000 000 000 thousandths
+      {-3e6f, -INT_MAX},
+      {1e30f, INT_MAX},
+      {2147483.5f, 2147483500},      // just inside
+      {2147484.0f, INT_MAX},         // just outside
+  };
   for (const Case& c : cases) EXPECT_EQ(spreadDivisor(c.spread), c.divisor) << c.spread;
 }
 
@@ -144,6 +165,28 @@ TEST_F(ParticleTest, SpreadsTooSmallToDrawFromGiveNoSpeed) {
     for (int axis = 0; axis < 3; ++axis)
       EXPECT_EQ(moved[axis], !c.still[axis]) << "axis " << axis << " spread " << c.spread[axis];
   }
+}
+
+// A script value gone wrong: a NaN spread gives no speed on its axis, an
+// infinite or huge one the largest draw rand() gives; every particle stays
+// finite and the large kind codes move without a conversion of their own.
+TEST_F(ParticleTest, SpreadsWithoutAFiniteValueStillMoveEveryParticle) {
+  defineEmitter(7, 0, 0, 0, NAN, INFINITY, -1e30f, 4000000000u, 1, 1, 1, 15);
+  ParticleEmitter& e = ParticleEmitters[7];
+  moveParticles(e, 40);
+  bool movedZ = false;
+  for (const Particle& p : e.particles) {
+    ASSERT_EQ(p.velocity[0], 0.0f);
+    ASSERT_TRUE(std::isfinite(p.velocity[1]) && std::isfinite(p.velocity[2]));
+    ASSERT_GE(p.velocity[1], float(0 - 7.2 / 40));
+    ASSERT_LE(std::fabs(p.velocity[2]), float(RAND_MAX) / 1000 + 1);
+    ASSERT_TRUE(std::isfinite(p.position[1]));
+    movedZ |= p.velocity[2] != 0;
+  }
+  EXPECT_TRUE(movedZ);
+  // The kind code is kept as a float of the unsigned value; the drawing's
+  // fade test compares it instead of converting it.
+  EXPECT_EQ(e.mode, 4000000000.0f);
 }
 
 TEST_F(ParticleTest, ParticleRisesAndFallsUnderThePull) {

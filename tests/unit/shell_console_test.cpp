@@ -4,6 +4,7 @@
 #include "shell/shell.h"
 #include <gtest/gtest.h>
 #include <iconv.h>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -30,6 +31,31 @@ TEST(TextEncoding, HungarianLettersMatchTheSystemConverter) {
 TEST(TextEncoding, UnmappedCharactersBecomeQuestionMarks) {
   EXPECT_EQ(encodeText("a\u20acb\u00e7", TextEncoding::Latin2), "a?b?");
   EXPECT_EQ(encodeText("\a\n plain", TextEncoding::Cp852), "\a\n plain");
+}
+
+// Found by fuzzing: "\xC0\x80" decoded to code point 0 and left the conversion
+// as a NUL byte, which cut the rest of the line off at the console. Overlong
+// forms and UTF-16 surrogates are not characters: each byte becomes a '?'.
+TEST(TextEncoding, OverlongFormsAndSurrogatesAreNoCharacters) {
+  struct Case {
+    const char* text;
+    const char* converted;
+  } cases[] = {
+      {"a\xC0\x80z", "a??z"},          // an overlong NUL
+      {"\xC0\xAF.txt", "??.txt"},      // an overlong '/'
+      {"\xC1\xBF", "??"},
+      {"\xE0\x80\xAF", "???"},         // three bytes for an ASCII letter
+      {"\xE0\x9F\xBF", "???"},         // three bytes for a two-byte code point
+      {"\xED\xA0\x80x", "???x"},       // a surrogate
+      {"\xC2\xA0\xE0\xA0\x80", "??"}, // the smallest of each length are characters
+      {"\xC5\x91", "\xF5"},             // and the letters still convert
+  };
+  for (const Case& c : cases) {
+    const std::string out = encodeText(c.text, TextEncoding::Latin2);
+    EXPECT_EQ(out, c.converted) << c.text;
+    EXPECT_EQ(out.find('\0'), std::string::npos) << c.text;
+    EXPECT_EQ(size_t(textColumns(c.text)), strlen(c.converted)) << c.text;
+  }
 }
 
 TEST(TextEncoding, ColumnsCountCharactersNotBytes) {

@@ -88,7 +88,7 @@ void platformStopMusic() {
 bool platformDefersShadeWork() { return ZEPT_DUAL != 0; }
 
 void platformFrameStart(void (*deferredWork)()) {
-  if (ZEPT_DUAL) linuxRunFrameChild(deferredWork);
+  if (ZEPT_DUAL) linuxRunFrameChild(deferredWork, FrameChildWait::AnyChild);
 }
 
 bool platformFrameDrawn() { return true; }

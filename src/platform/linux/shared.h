@@ -8,7 +8,10 @@ const char* linuxBuildTag(bool dual);
 
 // The dual build's per-frame child: waits for the child of the previous frame,
 // then runs `work` in a vfork child that shares our memory and OpenGL context.
-void linuxRunFrameChild(void (*work)());
+// The program waits for any child (it has no others); the recorder, whose
+// ffmpeg is a child too, waits for the previous frame's child by its pid.
+enum class FrameChildWait { AnyChild, OwnChild };
+void linuxRunFrameChild(void (*work)(), FrameChildWait wait);
 
 // The two extension check lines and the capability flags, from whether the
 // driver offers each extension with all its entry points. Without

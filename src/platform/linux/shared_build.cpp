@@ -3,6 +3,7 @@
 // shade buffers in our memory while we wait.
 #include "platform/linux/shared.h"
 #include "platform/platform.h"
+#include <cerrno>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,15 +11,26 @@ const char* linuxBuildTag(bool dual) { return dual ? "linux_dual_32bit" : "linux
 
 bool platformCheckProcessor() { return false; }
 
-void linuxRunFrameChild(void (*work)()) {
+void linuxRunFrameChild(void (*work)(), FrameChildWait wait) {
   // The child of the previous frame rebuilt the queued shade buffers in our
   // memory and our OpenGL context; vfork suspends us until it has exited.
+  // The flag starts set, so the first frame waits once (for no child).
   static bool childStarted = true;
-  if (childStarted) waitpid(-1, nullptr, 0);
+  static pid_t previousChild = -1;
+  if (childStarted) {
+    if (wait == FrameChildWait::AnyChild) {
+      waitpid(-1, nullptr, 0);
+    } else if (previousChild > 0) {
+      // Other children (the recorder's ffmpeg) are someone else's to wait for.
+      while (waitpid(previousChild, nullptr, 0) < 0 && errno == EINTR) {
+      }
+    }
+  }
   pid_t child = vfork();
   if (child == 0) {
     work();
     _exit(0);
   }
   childStarted = child > 0;
+  previousChild = child;
 }

@@ -54,7 +54,7 @@ void platformFrameStart(void (*deferredWork)()) {
   VirtualClock.frameStartWall = wallSeconds();
   if (!Recording.frameLog.empty()) VirtualClock.frameStartCpu = cpuSeconds();
   armStageTap(VirtualClock.framesDone);
-  if (Recording.dual) linuxRunFrameChild(deferredWork);
+  if (Recording.dual) linuxRunFrameChild(deferredWork, FrameChildWait::OwnChild);
 }
 
 // A frame is drawn when an output keeps it or one of the next SeekWarmupFrames

@@ -6,6 +6,7 @@
 #include "shell/shell.h"
 #include "shell/encoding.h"
 #include "platform/windows/pointer_centre.h"
+#include "platform/windows/extension_lookup.h"
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -88,30 +89,8 @@ void useNoMultitexture() {
 }
 
 void platformBindExtensions() {
-  if (!extensionListed("GL_ARB_multitexture")) {
-    consoleCheckLine("g_Int:", TextMultitextureMissing, false);
-    useNoMultitexture();
-  } else {
-    consoleCheckLine("g_Int:", TextMultitextureOk, true);
-    lookUp(&glActiveTextureARB, "glActiveTextureARB");
-    lookUp(&glMultiTexCoord1fARB, "glMultiTexCoord1fARB");
-    lookUp(&glMultiTexCoord2fARB, "glMultiTexCoord2fARB");
-    lookUp(&glMultiTexCoord1fvARB, "glMultiTexCoord1fvARB");
-    lookUp(&glMultiTexCoord2fvARB, "glMultiTexCoord2fvARB");
-    lookUp(&glClientActiveTextureARB, "glClientActiveTextureARB");
-    multitextureAvailable = 1;
-  }
-  if (!extensionListed("GL_ARB_vertex_buffer_object")) {
-    consoleCheckLine("g_Int:", TextVertexBuffers, false);
-    vertexBuffersAvailable = 0;
-  } else {
-    consoleCheckLine("g_Int:", TextVertexBuffers, true);
-    lookUp(&glGenBuffersARB, "glGenBuffersARB");
-    lookUp(&glBindBufferARB, "glBindBufferARB");
-    lookUp(&glBufferDataARB, "glBufferDataARB");
-    lookUp(&glDeleteBuffersARB, "glDeleteBuffersARB");
-    vertexBuffersAvailable = 1;
-  }
+  bindListedExtensions(extensionListed("GL_ARB_multitexture"), extensionListed("GL_ARB_vertex_buffer_object"),
+                       [](const char* name) { return reinterpret_cast<void*>(wglGetProcAddress(name)); });
 }
 
 void platformSetSwapInterval(int interval) {
@@ -119,7 +98,7 @@ void platformSetSwapInterval(int interval) {
   typedef BOOL(WINAPI * SwapIntervalProc)(int);
   SwapIntervalProc swapInterval = nullptr;
   lookUp(&swapInterval, "wglSwapIntervalEXT");
-  if (swapInterval) swapInterval(interval);
+  if (entryPointFound(reinterpret_cast<void*>(swapInterval))) swapInterval(interval);
 }
 
 const char* platformVersionText(const char* version) {

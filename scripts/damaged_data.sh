@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# Plays the demo on copies of the generated DATA tree damaged at random: files
+# cut short, bytes flipped, files swapped, missing or empty, a folder where a
+# file should be. Each tree runs the sanitizer build of the recorder from the
+# loading phase to the demo's own end, seeking (frames move the demo on
+# without drawing) except around one still a few seconds into every scene.
+# A tree passes with exit status 0, no sanitizer report and the three closing
+# lines last on stdout. Failed trees stay in build/damaged/ for a look.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+export LC_ALL=C   # byte strings throughout: the closing lines are ISO-8859-2
+
+usage() {
+  cat <<EOF
+Usage: scripts/damaged_data.sh [--trees N] [--seed S] [--record PATH] [--data DIR]
+Runs the recorder on N damaged copies of DATA (default 3), the damage drawn
+from seed S (default 1); tree i uses seed S + i, so a failure repeats.
+  --record PATH  the recorder to run (default build/stage-asan/bin/zept_record,
+                 the sanitizer build scripts/test.sh makes)
+  --data DIR     the tree to damage (default build/stage/DATA)
+  --help         this text
+EOF
+}
+
+trees=3
+seed=1
+record="$root/build/stage-asan/bin/zept_record"
+data="$root/build/stage/DATA"
+number() { [[ "$2" =~ ^[0-9]+$ ]] || { echo "damaged_data.sh: $1 needs a whole number" >&2; exit 2; }; }
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --help | -h) usage; exit 0 ;;
+    --trees) [ $# -ge 2 ] || set -- "$1" ""; number "$1" "$2"; trees=$2; shift 2 ;;
+    --seed) [ $# -ge 2 ] || set -- "$1" ""; number "$1" "$2"; seed=$2; shift 2 ;;
+    --record) [ $# -ge 2 ] || { echo "damaged_data.sh: --record needs a path" >&2; exit 2; }; record=$(realpath "$2"); shift 2 ;;
+    --data) [ $# -ge 2 ] || { echo "damaged_data.sh: --data needs a folder" >&2; exit 2; }; data=$(realpath "$2"); shift 2 ;;
+    *) echo "damaged_data.sh: unknown argument '$1' (damaged_data.sh --help lists the options)" >&2; exit 2 ;;
+  esac
+done
+[ -x "$record" ] || { echo "damaged_data.sh: no recorder at $record" >&2; exit 2; }
+[ -f "$data/.complete" ] || { echo "damaged_data.sh: no generated DATA at $data" >&2; exit 2; }
+
+# 16 frames a second (above the engine's 15 fps clamp, so the demo keeps its
+# pace); stills two and four seconds into each scene (15 loading frames, then
+# scenes of 19, 12, 69, 41, 33.2 and 14 s) make the recorder draw the 24
+# frames before each, some three and a half seconds of every scene.
+fps=16
+stills=()
+for moment in $(awk -v fps="$fps" 'BEGIN { t = 15 / fps; split("19 12 69 41 33.2 14", s, " ");
+                                          for (i = 1; i <= 6; ++i) { printf "%.2f\n%.2f\n", t + 2, t + 4; t += s[i] } }'); do
+  stills+=(--still "$moment")
+done
+# The closing lines in the console's code page (ISO-8859-2 under the C locale).
+closing=$(printf '\033[1m\033[39mg_Int: \033[0m\033[39mAblakok bez\341r\341sa...\033[1m\033[39m\ne_Int: \033[0m\033[39mT\341rol\363k felszabad\355t\341sa...\n\033[1m\033[39me_Int: \033[0m\033[39mProgram lez\341r\341sa...\nX')
+closing=${closing%X}
+
+out="$root/build/damaged"
+mkdir -p "$out"
+
+# One damage to the tree in $1, drawn with $RANDOM; prints what it did.
+damage() {
+  local tree=$1 files file other size at kind
+  mapfile -t files < <(cd "$tree" && find DATA -type f ! -name .complete | sort)
+  [ ${#files[@]} -gt 0 ] || return 0
+  file=${files[RANDOM % ${#files[@]}]}
+  size=$(stat -c %s "$tree/$file")
+  kind=$((RANDOM % 7))
+  case $kind in
+    0) at=$(( (RANDOM * 32768 + RANDOM) % (size + 1) ))
+       truncate -s "$at" "$tree/$file"; echo "cut $file to $at of $size bytes" ;;
+    1) local n=$((1 + RANDOM % 8)) i
+       for ((i = 0; i < n && size > 0; ++i)); do
+         at=$(( (RANDOM * 32768 + RANDOM) % size ))
+         printf "\\$(printf '%03o' $((RANDOM % 256)))" | dd of="$tree/$file" bs=1 seek="$at" conv=notrunc status=none
+       done
+       echo "changed $n bytes of $file" ;;
+    2) other=${files[RANDOM % ${#files[@]}]}
+       mv "$tree/$file" "$tree/swap.tmp"; mv "$tree/$other" "$tree/$file"; mv "$tree/swap.tmp" "$tree/$other"
+       echo "swapped $file and $other" ;;
+    3) rm "$tree/$file"; echo "removed $file" ;;
+    4) : >"$tree/$file"; echo "emptied $file" ;;
+    5) rm "$tree/$file"; mkdir "$tree/$file"; echo "made $file a folder" ;;
+    6) at=$(( (RANDOM * 32768 + RANDOM) % (size + 1) ))
+       head -c "$at" /dev/urandom >"$tree/$file"; echo "replaced $file by $at random bytes" ;;
+  esac
+}
+
+passed=0
+for ((i = 1; i <= trees; ++i)); do
+  tree="$out/tree-$((seed + i))"
+  rm -rf "$tree"
+  mkdir -p "$tree/bin" "$tree/INFO"
+  cp -r "$data" "$tree/DATA"
+  RANDOM=$((seed + i))
+  damages=$((1 + RANDOM % 4))
+  : >"$tree/damage.txt"
+  for ((d = 0; d < damages; ++d)); do damage "$tree" >>"$tree/damage.txt"; done
+  began=$(date +%s)
+  status=0
+  (cd "$tree/bin" && ASAN_OPTIONS=detect_leaks=0:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
+     timeout 900 "$record" --fps "$fps" --size 64x48 "${stills[@]}" ../stills \
+     >"$tree/stdout" 2>"$tree/stderr" </dev/null) || status=$?
+  seconds=$(( $(date +%s) - began ))
+  problem=""
+  if [ "$status" -ne 0 ]; then problem="exit status $status"; fi
+  if grep -qE 'Sanitizer|runtime error' "$tree/stderr"; then problem="${problem:+$problem, }sanitizer report"; fi
+  tail=$(tail -c "${#closing}" "$tree/stdout"; echo X)
+  if [ "${tail%X}" != "$closing" ]; then problem="${problem:+$problem, }no closing lines"; fi
+  if [ -z "$problem" ]; then
+    passed=$((passed + 1))
+    echo "tree $((seed + i)): ok in ${seconds}s ($(paste -sd ';' "$tree/damage.txt"))"
+    rm -rf "$tree"
+  else
+    echo "tree $((seed + i)): FAILED ($problem) in ${seconds}s ($(paste -sd ';' "$tree/damage.txt")); see $tree"
+    grep -E 'ERROR|runtime error|SUMMARY' "$tree/stderr" | head -n 4 | sed 's/^/    /' || true
+  fi
+done
+echo "damaged trees: $passed of $trees passed"
+[ "$passed" -eq "$trees" ]

@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# Builds the loaders' libFuzzer targets (clang, AddressSanitizer and UBSan, in
+# build/fuzz) and runs each in turn for a bounded time on one core, starting
+# from its kept corpus, the seeds made from build/stage/DATA and the unit
+# tests' fixtures, and the inputs of earlier findings. Prints per target:
+# inputs run, inputs per second, coverage, crashes. Exit status 1 when any
+# target crashed (its input is kept in build/fuzz/findings/).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+ALL_TARGETS=(model model_store bmp bmp_rgba tga terrain texture_names console_text)
+usage() {
+  cat <<EOF
+Usage: scripts/fuzz.sh [--seconds N] [--timeout S] [TARGET...]
+Builds the fuzz targets in build/fuzz and runs each for N seconds (default 60),
+one after another on one core. Targets: ${ALL_TARGETS[*]} (default: all).
+Prints per target the inputs run, inputs per second, coverage and crashes;
+exits 1 when a target crashed (the input is kept in build/fuzz/findings/).
+  --seconds N   time per target in whole seconds
+  --timeout S   an input running longer than S seconds is a finding (default 1;
+                wall clock, so on a machine busy with other work give more)
+  --help        this text
+EOF
+}
+
+seconds=60
+timeout=1
+targets=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --help | -h) usage; exit 0 ;;
+    --seconds)
+      if [ $# -lt 2 ] || ! [[ "$2" =~ ^[1-9][0-9]*$ ]]; then
+        echo "fuzz.sh: --seconds needs a whole number of seconds above 0" >&2
+        exit 2
+      fi
+      seconds=$2; shift 2 ;;
+    --timeout)
+      if [ $# -lt 2 ] || ! [[ "$2" =~ ^[1-9][0-9]*$ ]]; then
+        echo "fuzz.sh: --timeout needs a whole number of seconds above 0" >&2
+        exit 2
+      fi
+      timeout=$2; shift 2 ;;
+    -*) echo "fuzz.sh: unknown option '$1' (fuzz.sh --help lists the options)" >&2; exit 2 ;;
+    *)
+      if ! printf '%s\n' "${ALL_TARGETS[@]}" | grep -qx -- "$1"; then
+        echo "fuzz.sh: no target '$1' (targets: ${ALL_TARGETS[*]})" >&2
+        exit 2
+      fi
+      targets+=("$1"); shift ;;
+  esac
+done
+[ ${#targets[@]} -gt 0 ] || targets=("${ALL_TARGETS[@]}")
+
+build=build/fuzz
+if [ ! -f "$build/build.ninja" ]; then
+  CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DZEPT_FUZZ=ON -DZEPT_TESTS=OFF \
+    -DZEPT_STAGE="$root/build/stage-fuzz" >/dev/null
+fi
+cmake --build "$build" -j 2 --target zept_fuzz >/dev/null
+
+# Seeds: made afresh from the generated DATA (when built) and the fixtures.
+rm -rf "$build/seeds"
+"$build/fuzz/zept_fuzz_seeds" "$root/build/stage/DATA" "$build/seeds" >/dev/null
+mkdir -p "$build/findings"
+# The targets write every input to a file: a memory file system keeps that cheap.
+shm=/dev/shm
+[ -d "$shm" ] && [ -w "$shm" ] || shm=${TMPDIR:-/tmp}
+work=$(mktemp -d "$shm/zept_fuzz_run.XXXXXX")
+export ZEPT_FUZZ_TMP="$work"
+trap 'rm -rf "$work"' EXIT
+# The engine's fixed tables are some 400 MB of untouched zero pages; a leak
+# scan reads them all, which would slow the run a hundredfold.
+export ASAN_OPTIONS="detect_leaks=0:${ASAN_OPTIONS:-}"
+export UBSAN_OPTIONS="print_stacktrace=1:${UBSAN_OPTIONS:-}"
+
+printf '%-14s %12s %10s %18s %9s %8s\n' target inputs inputs/s "coverage (edges)" slowest crashes
+failed=0
+for target in "${targets[@]}"; do
+  corpus="$build/corpus/$target"
+  known="$work/known_$target"
+  mkdir -p "$corpus" "$known"
+  # Inputs of earlier findings stay in every run, so a fixed fault stays fixed.
+  for finding in tests/fuzz/findings/"$target"-*; do
+    [ -f "$finding" ] && cp "$finding" "$known/"
+  done
+  options=(-max_total_time="$seconds" -timeout="$timeout" -rss_limit_mb=2048 -malloc_limit_mb=2048 -max_len=65536
+           -detect_leaks=0 -print_final_stats=1 -artifact_prefix="$root/$build/findings/$target-")
+  case "$target" in model*) options+=(-dict=tests/fuzz/model.dict) ;; esac
+  log="$build/$target.log"
+  status=0
+  "$build/fuzz/$target" "${options[@]}" "$corpus" "$build/seeds/$target" "$known" </dev/null >"$log" 2>&1 || status=$?
+  inputs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n1)
+  rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -n1)
+  edges=$(grep -o 'cov: [0-9]*' "$log" | tail -n1 | cut -d' ' -f2)
+  total=$(sed -n 's/^INFO: Loaded [0-9]* modules *(\([0-9]*\) inline 8-bit counters).*/\1/p' "$log" | head -n1)
+  crashes=0
+  if [ "$status" -ne 0 ]; then
+    crashes=1
+    failed=1
+  fi
+  slowest=$(sed -n 's/^stat::slowest_unit_time_sec: *//p' "$log" | tail -n1)
+  printf '%-14s %12s %10s %18s %8ss %8s\n' "$target" "${inputs:-?}" "${rate:-?}" "${edges:-?} of ${total:-?}" \
+    "${slowest:-?}" "$crashes"
+  if [ "$status" -ne 0 ]; then
+    grep -E 'ERROR|expectation failed|runtime error|SUMMARY|Test unit written' "$log" | head -n 8 | sed 's/^/    /'
+    echo "    (whole log: $log)"
+  fi
+done
+exit "$failed"
