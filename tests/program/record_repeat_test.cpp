@@ -26,15 +26,7 @@ std::vector<double> momentsInTheOrbit() {
 RecordRun record(const char* tag, std::vector<std::string> extra, const std::vector<double>& moments) {
   std::vector<std::string> args = {"--fps", std::to_string(Fps), "--size", "192x144"};
   args.insert(args.end(), extra.begin(), extra.end());
-  double last = 0;
-  for (double m : moments) {
-    args.push_back("--still");
-    args.push_back(std::to_string(m));
-    last = m > last ? m : last;
-  }
-  args.push_back("--to");
-  args.push_back(std::to_string(last + 1));
-  return runRecorder(tag, args, "stills", true, 900);
+  return runRecorder(tag, withStills(args, moments, 1), "stills", true, 900);
 }
 
 Picture stillOf(const RecordRun& run, double seconds) { return loadPicture(run.output + "/" + stillName(seconds)); }

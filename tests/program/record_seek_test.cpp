@@ -10,27 +10,15 @@
 #include <sstream>
 
 namespace {
-std::vector<std::string> stillArgs(std::vector<std::string> args, const std::vector<double>& moments) {
-  double last = 0;
-  for (double m : moments) {
-    args.push_back("--still");
-    args.push_back(std::to_string(m));
-    last = m > last ? m : last;
-  }
-  args.push_back("--to");
-  args.push_back(std::to_string(last + 0.5));
-  return args;
-}
-
 RecordRun drawingEveryFrame(const char* tag, const std::vector<std::string>& common, std::vector<double> moments) {
   moments.insert(moments.begin(), 0.0);
   std::vector<std::string> args = common;
   args.insert(args.end(), {"--frame-log", "../frames.log"});
-  return runRecorder(tag, stillArgs(args, moments), "stills", true, 1200);
+  return runRecorder(tag, withStills(args, moments, 0.5), "stills", true, 1200);
 }
 
 RecordRun seeking(const char* tag, const std::vector<std::string>& common, const std::vector<double>& moments) {
-  return runRecorder(tag, stillArgs(common, moments), "stills", true, 1200);
+  return runRecorder(tag, withStills(common, moments, 0.5), "stills", true, 1200);
 }
 
 // Frames in the frame log: how many were drawn and how many only moved the demo on.

@@ -41,6 +41,18 @@ std::string stillName(double seconds) {
   return name;
 }
 
+std::vector<std::string> withStills(std::vector<std::string> args, const std::vector<double>& moments, double tail) {
+  double last = 0;
+  for (double m : moments) {
+    args.push_back("--still");
+    args.push_back(std::to_string(m));
+    last = m > last ? m : last;
+  }
+  args.push_back("--to");
+  args.push_back(std::to_string(last + tail));
+  return args;
+}
+
 void removeRunFolder(const std::string& root) {
   std::error_code ignored;
   fs::remove_all(root, ignored);

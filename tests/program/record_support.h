@@ -21,6 +21,8 @@ RecordRun runRecorder(const char* tag, const std::vector<std::string>& args, con
                       const std::vector<std::string>& environment = {});
 // The name a still of this moment gets in the OUTPUT folder.
 std::string stillName(double seconds);
+// `args` with a --still for each moment and --to `tail` seconds past the last.
+std::vector<std::string> withStills(std::vector<std::string> args, const std::vector<double>& moments, double tail);
 // Removes a run folder once its test has passed; a failed one stays for a look.
 void removeRunFolder(const std::string& root);
 
