@@ -76,7 +76,7 @@ read -r seek_n seek_cost < <(before "$work/seek.log")
 read -r draw_n draw_cost < <(before "$work/draw.log")
 echo
 echo "seek to ${seek} s at $size, $fps fps, then ${clip} s recorded: ${seek_wall} s wall"
-share=$(awk -v a="$seek_cost" -v b="$draw_cost" 'BEGIN { printf "%.1f", b > 0 ? 100 * a / b : 0 }')
+share=$(awk -v a="$seek_cost" -v b="$draw_cost" 'BEGIN { printf "%.1f", (b > 0 ? 100 * a / b : 0) }')
 echo "  the ${seek_n} frames before it: ${seek_cost} s seeking, ${draw_cost} s drawn (${share} %);"
 echo "  a run drawing them all took ${draw_wall} s"
 echo "load average (1, 5, 15 min): $load_before before, $(cut -d' ' -f1-3 /proc/loadavg) after, on $(nproc) cores"
