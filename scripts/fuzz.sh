@@ -93,7 +93,8 @@ for target in "${targets[@]}"; do
   "$build/fuzz/$target" "${options[@]}" "$corpus" "$build/seeds/$target" "$known" </dev/null >"$log" 2>&1 || status=$?
   inputs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n1)
   rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -n1)
-  edges=$(grep -o 'cov: [0-9]*' "$log" | tail -n1 | cut -d' ' -f2)
+  # A run stopped while reading its corpus has printed no coverage yet.
+  edges=$(grep -o 'cov: [0-9]*' "$log" | tail -n1 | cut -d' ' -f2 || true)
   total=$(sed -n 's/^INFO: Loaded [0-9]* modules *(\([0-9]*\) inline 8-bit counters).*/\1/p' "$log" | head -n1)
   crashes=0
   if [ "$status" -ne 0 ]; then
@@ -104,7 +105,7 @@ for target in "${targets[@]}"; do
   printf '%-14s %12s %10s %18s %8ss %8s\n' "$target" "${inputs:-?}" "${rate:-?}" "${edges:-?} of ${total:-?}" \
     "${slowest:-?}" "$crashes"
   if [ "$status" -ne 0 ]; then
-    grep -E 'ERROR|expectation failed|runtime error|SUMMARY|Test unit written' "$log" | head -n 8 | sed 's/^/    /'
+    { grep -E 'ERROR|expectation failed|runtime error|SUMMARY|Test unit written' "$log" || true; } | head -n 8 | sed 's/^/    /'
     echo "    (whole log: $log)"
   fi
 done

@@ -160,6 +160,24 @@ void rebuildBlockBounds() {
   }
 }
 
+namespace {
+// Models after a removed one moved down with their triangles: their parts'
+// ranges follow. Every slot is looked at, since any may hold a model.
+void shiftLaterModels(int removedSlot, uint64_t last, uint64_t removed) {
+  for (int other = 0; other < SlotCount; ++other) {
+    if (other == removedSlot || ModelStore.slots[other].loaded != 1) continue;
+    int otherParts = ModelStore.slots[other].partCount;
+    if (otherParts > MaxPartsPerModel) otherParts = MaxPartsPerModel;
+    for (int p = 1; p <= otherParts; ++p) {
+      MeshPart& part = ModelStore.parts[other][p];
+      if (part.firstTriangle <= last) continue;
+      part.firstTriangle -= removed;
+      part.lastTriangle -= removed;
+    }
+  }
+}
+}  // namespace
+
 void unloadSlot(int slot) {
   ModelSlot& record = ModelStore.slots[slot];
   if (record.loaded == 0) return;
@@ -175,18 +193,7 @@ void unloadSlot(int slot) {
   const uint64_t count = TrianglePool.count;
   if (last + 1 < count) moveTrianglesDown(uint32_t(first), uint32_t(last + 1), uint32_t(count - last - 1));
   TrianglePool.count = uint32_t(count > removed ? count - removed : 0);
-  // Models after the removed one moved down with their triangles.
-  for (int other = 0; other < SlotCount; ++other) {
-    if (other == slot || ModelStore.slots[other].loaded != 1) continue;
-    int otherParts = ModelStore.slots[other].partCount;
-    if (otherParts > MaxPartsPerModel) otherParts = MaxPartsPerModel;
-    for (int p = 1; p <= otherParts; ++p) {
-      MeshPart& part = ModelStore.parts[other][p];
-      if (part.firstTriangle <= last) continue;
-      part.firstTriangle -= removed;
-      part.lastTriangle -= removed;
-    }
-  }
+  shiftLaterModels(slot, last, removed);
   record.loaded = 0;
   rebuildBlockBounds();
 }

@@ -21,15 +21,14 @@ uint32_t le32(const uint8_t* bytes) {
 }
 bool nameSays(const char* word) { return strstr(FileName, word) != nullptr; }
 
-// Touches every byte of the picture (the sanitizer sees a buffer too small)
-// and keeps the compiler from dropping the reads.
+// Reads the picture's first and last byte: the pixels are one allocation, so
+// one too small for the header's size makes the sanitizer report the last
+// read. (Reading more would fault in every page of a large, mostly untouched
+// picture: that was three quarters of the alpha bitmaps' time.)
 volatile uint32_t pictureSum;
-void readWholePicture(const DecodedImage& image) {
+void readPictureEnds(const DecodedImage& image) {
   const size_t bytes = size_t(image.width) * size_t(image.height) * size_t(image.components);
-  uint32_t sum = 0;
-  for (size_t i = 0; i < bytes; i += 61) sum += image.pixels[i];
-  sum += image.pixels[bytes - 1];
-  pictureSum = sum;
+  pictureSum = uint32_t(image.pixels[0]) + image.pixels[bytes - 1];
 }
 
 void checkBitmap(const uint8_t* data, size_t size, const DecodedImage& image, bool alpha) {
@@ -102,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   FUZZ_CHECK(image.pixels != nullptr, "an accepted picture has pixels");
-  readWholePicture(image);
+  readPictureEnds(image);
   if (nameSays(".bmp"))
     checkBitmap(data, size, image, nameSays("RGBA_"));
   else

@@ -6,7 +6,8 @@
 // each loaded part a range of the pool, the parts of all slots side by side
 // without gaps or overlaps, part 0 and the neighbouring slots untouched, the
 // block boxes around every triangle (one file), every part's buffers as large
-// as its range.
+// as its range. A file cut at a line end keeps what the whole file gave up to
+// the cut (one file).
 #include "fuzz_support.h"
 #include "assets/assets.h"
 #include "shell/shell.h"
@@ -130,6 +131,92 @@ void checkStore() {
       }
   }
 }
+
+// What one load left in the store, for comparing loads of related files.
+struct LoadedModel {
+  int32_t loaded = 0;
+  int32_t noCelShading = 0;
+  uint32_t count = 0;
+  std::vector<MeshPart> parts;      // parts[0] stands for part 1
+  std::vector<Triangle> triangles;  // the used pool
+};
+
+LoadedModel snapshot(int slot) {
+  LoadedModel model;
+  model.loaded = ModelStore.slots[slot].loaded;
+  model.noCelShading = ModelStore.slots[slot].noCelShading;
+  model.count = TrianglePool.count;
+  const int partCount = std::min<int>(ModelStore.slots[slot].partCount, MaxPartsPerModel);
+  for (int p = 1; model.loaded && p <= partCount; ++p) model.parts.push_back(ModelStore.parts[slot][p]);
+  for (uint32_t t = 0; t < model.count && t < TrianglePool.capacity; ++t) model.triangles.push_back(triangleAt(t));
+  return model;
+}
+
+LoadedModel loadText(const std::string& text, int slot) {
+  resetStore();
+  writeFuzzFile("DATA/glm/m.glm", reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  loadModel("../DATA/glm/m.glm", slot);
+  checkStore();
+  return snapshot(slot);
+}
+
+bool sameBits(const void* a, const void* b, size_t size) { return size == 0 || memcmp(a, b, size) == 0; }
+
+bool sameMaterial(const MeshPart& a, const MeshPart& b) {
+  return sameBits(&a.alpha, &b.alpha, sizeof a.alpha) && a.baseTexture == b.baseTexture &&
+         a.detailTexture == b.detailTexture;
+}
+
+// A file cut short keeps what was read. The input is cut after the last line
+// end before its middle. That start, loaded alone, must equal the start with
+// a closing line added (the end of a file closes an open block, triangles
+// read so far included), and must agree with the whole file: the whole
+// file's parts before the one the cut falls in, that part's first triangle,
+// and the positions, bit for bit (but for the cut part's last triangle, which
+// may lack vertices the whole file gave it).
+void checkCutFile(const std::string& input, int slot) {
+  const LoadedModel whole = snapshot(slot);
+  const size_t cut = input.rfind('\n', input.size() / 2);
+  if (cut == std::string::npos) return;
+  const std::string head = input.substr(0, cut + 1);
+  const LoadedModel start = loadText(head, slot);
+  const LoadedModel closed = loadText(head + "}\n", slot);
+  FUZZ_CHECK(start.loaded == closed.loaded && start.noCelShading == closed.noCelShading &&
+                 start.count == closed.count && start.parts.size() == closed.parts.size(),
+             "the end of a file closes a block as its closing line would");
+  for (size_t p = 0; p < start.parts.size(); ++p)
+    FUZZ_CHECK(sameMaterial(start.parts[p], closed.parts[p]) &&
+                   start.parts[p].firstTriangle == closed.parts[p].firstTriangle &&
+                   start.parts[p].lastTriangle == closed.parts[p].lastTriangle,
+               "the end of a file leaves the parts a closing line would");
+  FUZZ_CHECK(sameBits(start.triangles.data(), closed.triangles.data(), start.triangles.size() * sizeof(Triangle)),
+             "the end of a file keeps the triangles read so far");
+  if (!start.loaded) {
+    FUZZ_CHECK(start.count == 0, "a start without a coordinate block loads no triangles");
+    return;
+  }
+  FUZZ_CHECK(whole.loaded, "a file whose start loads a model loads one itself");
+  FUZZ_CHECK(start.count <= whole.count, "a file's start holds no more triangles than the file");
+  FUZZ_CHECK(start.parts.size() <= whole.parts.size(), "a file's start holds no more parts than the file");
+  const size_t last = start.parts.size() - 1;
+  for (size_t p = 0; p <= last; ++p) {
+    const MeshPart& a = start.parts[p];
+    const MeshPart& b = whole.parts[p];
+    FUZZ_CHECK(a.firstTriangle == b.firstTriangle, "the start's parts begin where the file's do");
+    if (p < last) {
+      FUZZ_CHECK(a.lastTriangle == b.lastTriangle, "parts before the cut are whole");
+      FUZZ_CHECK(sameMaterial(a, b), "parts before the cut keep their material");
+    } else {
+      FUZZ_CHECK(a.lastTriangle <= b.lastTriangle, "the cut part has no triangles the file lacks");
+    }
+  }
+  for (uint64_t t = 0; t < start.count; ++t) {
+    if (t == start.parts[last].lastTriangle) continue;
+    for (int k = 0; k < 3; ++k)
+      FUZZ_CHECK(sameBits(start.triangles[t].v + 8 * k + 5, whole.triangles[t].v + 8 * k + 5, 3 * sizeof(float)),
+                 "the start's triangles have the file's positions");
+  }
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -168,6 +255,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     loadModel("../DATA/glm/m.glm", slot);
     checkStore();
   }
+  if (!ZEPT_FUZZ_MODEL_STORE) checkCutFile(input, FirstSlot);
   // Taking the models out again leaves an empty pool.
   for (int slot = FirstSlot; slot < FirstSlot + SlotsUsed; ++slot) unloadSlot(slot);
   FUZZ_CHECK(TrianglePool.count == 0, "unloading every model empties the pool");
