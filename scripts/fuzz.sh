@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the loaders' libFuzzer targets (clang, AddressSanitizer and UBSan, in
-# build/fuzz) and runs each in turn for a bounded time on one core, starting
-# from its kept corpus, the seeds made from build/stage/DATA and the unit
-# tests' fixtures, and the inputs of earlier findings. Prints per target:
+# build/fuzz) and runs each in turn for a bounded time (or number of inputs) on
+# one core, starting from its kept corpus, the seeds made from build/stage/DATA
+# and the unit tests' fixtures, and the inputs of earlier findings. Prints per target:
 # inputs run, inputs per second, coverage, crashes. Exit status 1 when any
 # target crashed (its input is kept in build/fuzz/findings/).
 set -euo pipefail
@@ -12,12 +12,14 @@ cd "$root"
 ALL_TARGETS=(model model_store bmp bmp_rgba tga terrain texture_names console_text)
 usage() {
   cat <<EOF
-Usage: scripts/fuzz.sh [--seconds N] [--timeout S] [TARGET...]
+Usage: scripts/fuzz.sh [--seconds N | --runs N] [--timeout S] [TARGET...]
 Builds the fuzz targets in build/fuzz and runs each for N seconds (default 60),
 one after another on one core. Targets: ${ALL_TARGETS[*]} (default: all).
 Prints per target the inputs run, inputs per second, coverage and crashes;
 exits 1 when a target crashed (the input is kept in build/fuzz/findings/).
   --seconds N   time per target in whole seconds
+  --runs N      instead of a time, run N inputs per target (a long campaign;
+                two scripts with different targets can run side by side)
   --timeout S   an input running longer than S seconds is a finding (default 1;
                 wall clock, so on a machine busy with other work give more)
   --help        this text
@@ -25,6 +27,7 @@ EOF
 }
 
 seconds=60
+runs=
 timeout=1
 targets=()
 while [ $# -gt 0 ]; do
@@ -35,7 +38,13 @@ while [ $# -gt 0 ]; do
         echo "fuzz.sh: --seconds needs a whole number of seconds above 0" >&2
         exit 2
       fi
-      seconds=$2; shift 2 ;;
+      seconds=$2; runs=; shift 2 ;;
+    --runs)
+      if [ $# -lt 2 ] || ! [[ "$2" =~ ^[1-9][0-9]*$ ]]; then
+        echo "fuzz.sh: --runs needs a whole number of inputs above 0" >&2
+        exit 2
+      fi
+      runs=$2; shift 2 ;;
     --timeout)
       if [ $# -lt 2 ] || ! [[ "$2" =~ ^[1-9][0-9]*$ ]]; then
         echo "fuzz.sh: --timeout needs a whole number of seconds above 0" >&2
@@ -60,9 +69,6 @@ if [ ! -f "$build/build.ninja" ]; then
 fi
 cmake --build "$build" -j 2 --target zept_fuzz >/dev/null
 
-# Seeds: made afresh from the generated DATA (when built) and the fixtures.
-rm -rf "$build/seeds"
-"$build/fuzz/zept_fuzz_seeds" "$root/build/stage/DATA" "$build/seeds" >/dev/null
 mkdir -p "$build/findings"
 # The targets write every input to a file: a memory file system keeps that cheap.
 shm=/dev/shm
@@ -70,6 +76,9 @@ shm=/dev/shm
 work=$(mktemp -d "$shm/zept_fuzz_run.XXXXXX")
 export ZEPT_FUZZ_TMP="$work"
 trap 'rm -rf "$work"' EXIT
+# Seeds: made afresh for this run from the generated DATA (when built) and
+# the fixtures, in the run's own folder.
+"$build/fuzz/zept_fuzz_seeds" "$root/build/stage/DATA" "$work/seeds" >/dev/null
 # The engine's fixed tables are some 400 MB of untouched zero pages; a leak
 # scan reads them all, which would slow the run a hundredfold.
 export ASAN_OPTIONS="detect_leaks=0:${ASAN_OPTIONS:-}"
@@ -85,12 +94,13 @@ for target in "${targets[@]}"; do
   for finding in tests/fuzz/findings/"$target"-*; do
     [ -f "$finding" ] && cp "$finding" "$known/"
   done
-  options=(-max_total_time="$seconds" -timeout="$timeout" -rss_limit_mb=2048 -malloc_limit_mb=2048 -max_len=65536
+  if [ -n "$runs" ]; then limit=(-runs="$runs"); else limit=(-max_total_time="$seconds"); fi
+  options=("${limit[@]}" -timeout="$timeout" -rss_limit_mb=2048 -malloc_limit_mb=2048 -max_len=65536
            -detect_leaks=0 -print_final_stats=1 -artifact_prefix="$root/$build/findings/$target-")
   case "$target" in model*) options+=(-dict=tests/fuzz/model.dict) ;; esac
   log="$build/$target.log"
   status=0
-  "$build/fuzz/$target" "${options[@]}" "$corpus" "$build/seeds/$target" "$known" </dev/null >"$log" 2>&1 || status=$?
+  "$build/fuzz/$target" "${options[@]}" "$corpus" "$work/seeds/$target" "$known" </dev/null >"$log" 2>&1 || status=$?
   inputs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n1)
   rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -n1)
   # A run stopped while reading its corpus has printed no coverage yet.
