@@ -17,6 +17,8 @@ Builds the fuzz targets in build/fuzz and runs each for N seconds (default 60),
 one after another on one core. Targets: ${ALL_TARGETS[*]} (default: all).
 Prints per target the inputs run, inputs per second, coverage and crashes;
 exits 1 when a target crashed (the input is kept in build/fuzz/findings/).
+Ctrl-C stops the run: the target running shows its figures so far, marked
+"stopped", later targets are skipped, and the exit status is 130.
   --seconds N   time per target in whole seconds
   --runs N      instead of a time, run N inputs per target (a long campaign;
                 two scripts with different targets can run side by side)
@@ -107,13 +109,24 @@ for target in "${targets[@]}"; do
   edges=$(grep -o 'cov: [0-9]*' "$log" | tail -n1 | cut -d' ' -f2 || true)
   total=$(sed -n 's/^INFO: Loaded [0-9]* modules *(\([0-9]*\) inline 8-bit counters).*/\1/p' "$log" | head -n1)
   crashes=0
-  if [ "$status" -ne 0 ]; then
+  stopped=
+  # Ctrl-C: libFuzzer prints its figures so far and leaves with status 72 and
+  # this line; that is a stop, not a finding.
+  if [ "$status" -eq 72 ] && grep -q 'libFuzzer: run interrupted' "$log"; then
+    crashes=stopped
+    stopped=1
+  elif [ "$status" -ne 0 ]; then
     crashes=1
     failed=1
   fi
   slowest=$(sed -n 's/^stat::slowest_unit_time_sec: *//p' "$log" | tail -n1)
   printf '%-14s %12s %10s %18s %8ss %8s\n' "$target" "${inputs:-?}" "${rate:-?}" "${edges:-?} of ${total:-?}" \
     "${slowest:-?}" "$crashes"
+  # Stopped by hand: the figures above are the run's so far; later targets are not started.
+  if [ -n "$stopped" ]; then
+    [ "$failed" -eq 0 ] && exit 130
+    exit "$failed"
+  fi
   if [ "$status" -ne 0 ]; then
     { grep -E 'ERROR|expectation failed|runtime error|SUMMARY|Test unit written' "$log" || true; } | head -n 8 | sed 's/^/    /'
     echo "    (whole log: $log)"
