@@ -9,6 +9,12 @@
 // Build identity: the word in brackets of the engine line ("linux_386_32bit", ...).
 const char* platformBuildTag();
 
+// Called first at start-up: settles how the process's memory allocator hands
+// back freed memory. The driver allocates and frees large blocks every frame;
+// where the allocator would return them to the system and take them back
+// (a page fault per page, every frame), the side keeps them for reuse.
+void platformKeepFreedMemory();
+
 // Console: switch the colour (codes of ConsoleColour) and write text. The
 // engine's own texts (held as UTF-8 in the source) are put into the console's
 // code page by the side; text from elsewhere (the driver's names) goes out

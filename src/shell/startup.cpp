@@ -82,6 +82,7 @@ void readScreenSize() {
 }
 
 int runProgram(int argc, char** argv) {
+  platformKeepFreedMemory();
   printBanner();
   if (!platformCheckProcessor()) {
     char line[160];

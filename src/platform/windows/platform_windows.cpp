@@ -51,6 +51,9 @@ double clockMilliseconds() { return double(clock()) * 1000.0 / CLOCKS_PER_SEC; }
 
 const char* platformBuildTag() { return ZEPT_AMD ? "AMD_3DNow!" : "win_i386_32bit"; }
 
+// The Windows heap keeps freed blocks for reuse by itself.
+void platformKeepFreedMemory() {}
+
 void platformSetConsoleColour(int colourCode) {
   WORD attribute = 0x07;
   switch (colourCode) {
