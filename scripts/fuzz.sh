@@ -109,12 +109,10 @@ for target in "${targets[@]}"; do
   edges=$(grep -o 'cov: [0-9]*' "$log" | tail -n1 | cut -d' ' -f2 || true)
   total=$(sed -n 's/^INFO: Loaded [0-9]* modules *(\([0-9]*\) inline 8-bit counters).*/\1/p' "$log" | head -n1)
   crashes=0
-  stopped=
   # Ctrl-C: libFuzzer prints its figures so far and leaves with status 72 and
   # this line; that is a stop, not a finding.
   if [ "$status" -eq 72 ] && grep -q 'libFuzzer: run interrupted' "$log"; then
     crashes=stopped
-    stopped=1
   elif [ "$status" -ne 0 ]; then
     crashes=1
     failed=1
@@ -123,8 +121,8 @@ for target in "${targets[@]}"; do
   printf '%-14s %12s %10s %18s %8ss %8s\n' "$target" "${inputs:-?}" "${rate:-?}" "${edges:-?} of ${total:-?}" \
     "${slowest:-?}" "$crashes"
   # Stopped by hand: the figures above are the run's so far; later targets are not started.
-  if [ -n "$stopped" ]; then
-    [ "$failed" -eq 0 ] && exit 130
+  if [ "$crashes" = stopped ]; then
+    [ "$failed" -ne 0 ] || exit 130
     exit "$failed"
   fi
   if [ "$status" -ne 0 ]; then

@@ -9,14 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define ZEPT_OWN_ALLOCATOR 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZEPT_OWN_ALLOCATOR 1
-#endif
-#endif
-
 namespace {
 long minorFaults() {
   rusage usage{};
@@ -40,7 +32,7 @@ void driverLikeFrame() {
 }  // namespace
 
 TEST(PlatformMemory, FreedFrameMemoryIsReusedWithoutPageFaults) {
-#ifdef ZEPT_OWN_ALLOCATOR
+#if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer brings its own allocator; glibc's thresholds do not apply";
 #else
   platformKeepFreedMemory();
@@ -50,7 +42,7 @@ TEST(PlatformMemory, FreedFrameMemoryIsReusedWithoutPageFaults) {
   for (int frame = 0; frame < Frames; ++frame) driverLikeFrame();
   const long faults = minorFaults() - before;
   const long pagesPerFrame = long(FrameBlocks * BlockBytes) / sysconf(_SC_PAGESIZE);
-  // Every page faulted again would be Frames * pagesPerFrame; reuse is none.
+  // Every page faulted in again would be Frames * pagesPerFrame faults.
   EXPECT_LT(faults, pagesPerFrame / 10) << faults << " page faults in " << Frames << " frames of "
                                          << pagesPerFrame << " pages each";
 #endif
