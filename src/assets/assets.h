@@ -95,6 +95,7 @@ void setSlotPositionMirrored(int slot, float a, float b, float c);
 void setSlotRotation(int slot, float a, float b, float c);
 void setSlotVisible(int slot, int flag);
 void releasePool();            // shutdown: frees every triangle record
+Triangle* allocatePoolPage();  // one zero-filled page, null when none; releasePool frees it
 // Zeroes every PartBuffers record of a part the store has built buffers for
 // since start (the renderer's shade buffers only go to such parts); all the
 // others are still zero, so their pages are never touched.

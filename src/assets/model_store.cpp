@@ -4,6 +4,7 @@
 #include "assets/assets.h"
 #include "shell/shell.h"
 #include "platform/gl_api.h"
+#include "platform/platform.h"
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,16 +21,14 @@ namespace {
 // that the start-up clear touches only those records (the rest are still zero).
 uint8_t PartBuffersWritten[SlotCount];
 
-// One pool page: calloc hands out fresh zero pages for blocks this large, so
-// an unused page costs address space, not resident memory.
-Triangle* allocatePage() { return static_cast<Triangle*>(calloc(PoolPageSize, sizeof(Triangle))); }
+constexpr size_t PoolPageBytes = size_t(PoolPageSize) * sizeof(Triangle);
 
 // Backs every index below capacity with a page. False when a page cannot be had.
 bool addPagesFor(uint64_t capacity) {
   uint64_t pages = (capacity + PoolPageSize - 1) >> PoolPageShift;
   for (uint64_t page = 0; page < pages; ++page) {
     if (TrianglePool.pages[page]) continue;
-    TrianglePool.pages[page] = allocatePage();
+    TrianglePool.pages[page] = allocatePoolPage();
     if (!TrianglePool.pages[page]) return false;
   }
   return true;
@@ -78,6 +77,10 @@ void uploadArray(uint32_t* name, const float* values, uint64_t bytes) {
 }
 }  // namespace
 
+// Fresh zero pages from the system: an unused page costs address space, not
+// resident memory, and nothing is cleared at start-up.
+Triangle* allocatePoolPage() { return static_cast<Triangle*>(platformAllocateZeroed(PoolPageBytes)); }
+
 void reservePool() {
   releasePool();  // a second reservation (tests) starts from fresh pages
   const uint32_t capacity = InitialPoolCapacity;
@@ -94,7 +97,7 @@ void reservePool() {
       previousStep = step;
     }
     if ((i & (PoolPageSize - 1)) != 0) continue;
-    Triangle* page = allocatePage();
+    Triangle* page = allocatePoolPage();
     if (!page) {
       consoleAttemptFailed();
       setConsoleColour(ColourLabel);
@@ -110,7 +113,7 @@ void reservePool() {
 
 void releasePool() {
   for (Triangle*& page : TrianglePool.pages) {
-    free(page);
+    platformFreeZeroed(page, PoolPageBytes);
     page = nullptr;
   }
   TrianglePool.capacity = 0;

@@ -4,6 +4,7 @@
 // a headless side such as the recorder's). Window-system calls live apart, in
 // window.h, so that a program without a window replaces them as one unit.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 // Build identity: the word in brackets of the engine line ("linux_386_32bit", ...).
@@ -14,6 +15,13 @@ const char* platformBuildTag();
 // where the allocator would return them to the system and take them back
 // (a page fault per page, every frame), the side keeps them for reuse.
 void platformKeepFreedMemory();
+
+// Large zero-filled blocks straight from the system (the triangle pool's
+// pages). A page of such a block costs resident memory only once written;
+// calloc cannot promise that once the allocator keeps freed memory, as it
+// then clears recycled heap for every block. Null when none can be had.
+void* platformAllocateZeroed(size_t bytes);
+void platformFreeZeroed(void* block, size_t bytes);
 
 // Console: switch the colour (codes of ConsoleColour) and write text. The
 // engine's own texts (held as UTF-8 in the source) are put into the console's

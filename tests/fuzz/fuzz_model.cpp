@@ -222,7 +222,7 @@ void checkCutFile(const std::string& input, int slot) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzzRoot();
   // One page of pool, allocated once; the store adds pages itself if it grows.
-  TrianglePool.pages[0] = static_cast<Triangle*>(calloc(PoolPageSize, sizeof(Triangle)));
+  TrianglePool.pages[0] = allocatePoolPage();
   TrianglePool.capacity = FuzzPoolCapacity;
   glGenBuffersARB = genBuffers;
   glBindBufferARB = bindBuffer;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include "gl_context.h"
 #include "../unit/assets_fixtures.h"
+#include "platform/platform.h"
 #include "platform/window.h"
 #include <GL/freeglut.h>
 #include <chrono>
@@ -131,6 +132,9 @@ void runWorldInWindow(const char* reportPath) {
   char* argv[] = {name, nullptr};
   windowInit(&argc, argv);
   windowCreate(800, 600, "-=ZEPT Grafikus Motor=-");
+  // The allocator settings the programs make first, so that the pool is
+  // reserved the way it is at start-up.
+  platformKeepFreedMemory();
   report << "rss_window_kb " << residentKilobytes() << "\n";
   auto start = std::chrono::steady_clock::now();
   reservePool();
@@ -275,9 +279,10 @@ TEST(AssetsWorldInWindow, InitWorldPreparesEverythingInOrder) {
   RecordProperty("reserve_pool_ms", report["reserve_ms"]);
   RecordProperty("init_world_ms", report["init_world_ms"]);
 #if !defined(__SANITIZE_ADDRESS__)
-  // The pool's 128 MB and the store's tables stay out of resident memory;
-  // what grows is the few textures and models actually made.
-  EXPECT_LT(reserved - window, 4 * 1024);
+  // The pool's 128 MB and the store's tables stay out of resident memory
+  // (a clearing calloc from the kept heap made 3 MB resident here); what
+  // grows is the few textures and models actually made.
+  EXPECT_LT(reserved - window, 1024);
   EXPECT_LT(world - window, 32 * 1024);
 #endif
 }

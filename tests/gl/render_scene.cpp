@@ -7,7 +7,6 @@
 
 namespace {
 // A pool page of our own when no test before us reserved the real pool.
-Triangle* ownPage = nullptr;
 bool worldPrepared = false;
 GLuint whiteTexture = 0, grayTexture = 0, detailTexture = 0;
 
@@ -109,8 +108,7 @@ void RenderScene::prepare(int surfaceSide) {
   ASSERT_EQ(multitextureAvailable, 1) << "the test context lacks multitexturing";
   ASSERT_EQ(vertexBuffersAvailable, 1) << "the test context lacks vertex buffers";
   if (TrianglePool.capacity == 0) {
-    if (!ownPage) ownPage = static_cast<Triangle*>(std::calloc(PoolPageSize, sizeof(Triangle)));
-    TrianglePool.pages[0] = ownPage;
+    TrianglePool.pages[0] = allocatePoolPage();
     TrianglePool.capacity = PoolPageSize;
   }
   TextureNames[WhiteTextureId] = whiteTexture;

@@ -61,7 +61,7 @@ inline std::vector<uint8_t> targaBytes(uint8_t imageType, int width, int height,
 inline void useSmallPool(uint32_t capacity) {
   releasePool();
   for (uint32_t page = 0; uint64_t(page) * PoolPageSize < capacity; ++page)
-    TrianglePool.pages[page] = static_cast<Triangle*>(calloc(PoolPageSize, sizeof(Triangle)));
+    TrianglePool.pages[page] = allocatePoolPage();
   TrianglePool.capacity = capacity;
   TrianglePool.count = 0;
 }

@@ -7,9 +7,11 @@
 // then faults every page in again. Both thresholds start low and only rise
 // when a mapped block happens to be freed, so the same run could be fast or
 // up to half as fast again depending on the order of the first allocations.
-// Fixed thresholds make every run the fast one.
+// Fixed thresholds make every run the fast one. Large zero-filled tables take
+// their blocks from mmap, which hands out untouched zero pages.
 #include "platform/platform.h"
 #include <malloc.h>
+#include <sys/mman.h>
 
 namespace {
 // The highest mapping threshold glibc's own rule raises it to (32 MB on
@@ -24,4 +26,13 @@ void platformKeepFreedMemory() {
   // programs run either way, only slower.
   mallopt(M_MMAP_THRESHOLD, MmapThreshold);
   mallopt(M_TRIM_THRESHOLD, TrimThreshold);
+}
+
+void* platformAllocateZeroed(size_t bytes) {
+  void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return block == MAP_FAILED ? nullptr : block;
+}
+
+void platformFreeZeroed(void* block, size_t bytes) {
+  if (block) munmap(block, bytes);
 }

@@ -54,6 +54,15 @@ const char* platformBuildTag() { return ZEPT_AMD ? "AMD_3DNow!" : "win_i386_32bi
 // The Windows heap keeps freed blocks for reuse by itself.
 void platformKeepFreedMemory() {}
 
+// Committed pages read as zero and become resident when first written.
+void* platformAllocateZeroed(size_t bytes) {
+  return VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+}
+
+void platformFreeZeroed(void* block, size_t) {
+  if (block) VirtualFree(block, 0, MEM_RELEASE);
+}
+
 void platformSetConsoleColour(int colourCode) {
   WORD attribute = 0x07;
   switch (colourCode) {
