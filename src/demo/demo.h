@@ -75,6 +75,11 @@ struct OverlayEntry {
   int32_t textureId;
 };
 extern OverlayEntry OverlayTable[OverlayCount];
+// One past the highest id ever defined. Every entry from here on is still all
+// zero, so the frame stops its walk here instead of reading the whole 3.4 MB
+// table (a fault per page on the first frame, a sweep of the cache on every
+// frame after). Only defineOverlay raises it; nothing lowers it.
+extern unsigned overlayIdsInUse;
 
 struct FadeTintRecord {
   float current[3];

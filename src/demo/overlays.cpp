@@ -7,6 +7,7 @@
 #include "platform/gl_api.h"
 
 OverlayEntry OverlayTable[OverlayCount];
+unsigned overlayIdsInUse = 0;
 FadeTintRecord FadeTint = {{1, 1, 1}, {1, 1, 1}};
 
 namespace {
@@ -28,6 +29,7 @@ uint32_t defineOverlay(unsigned id, float x, float y, float width, float height,
   s.red = red, s.green = green, s.blue = blue, s.alpha = alpha;
   s.width = width, s.height = height;
   entry.visible = 1;
+  if (id >= overlayIdsInUse) overlayIdsInUse = id + 1;
   // The registry finds a picture it already holds by name, so redefining is cheap.
   uint32_t texture = textureId(name);
   entry.textureId = int32_t(texture);
@@ -60,8 +62,8 @@ void drawOverlays() {
   const double m = FrameClock.measuredRate;
   if (!frameDrawing) {
     // The sprites glide on, unseen.
-    for (OverlayEntry& entry : OverlayTable)
-      if (entry.visible == 1) glideOverlay(entry.sprite, m);
+    for (unsigned id = 0; id < overlayIdsInUse; ++id)
+      if (OverlayTable[id].visible == 1) glideOverlay(OverlayTable[id].sprite, m);
     return;
   }
   glDisable(GL_DEPTH_TEST);
@@ -77,7 +79,8 @@ void drawOverlays() {
   glPushMatrix();
   glLoadIdentity();
 
-  for (OverlayEntry& entry : OverlayTable) {
+  for (unsigned id = 0; id < overlayIdsInUse; ++id) {
+    OverlayEntry& entry = OverlayTable[id];
     if (entry.visible != 1) continue;
     OverlaySprite& s = entry.sprite;
     glideOverlay(s, m);

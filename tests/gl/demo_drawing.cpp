@@ -43,6 +43,7 @@ struct OverlayDrawTest : ::testing::Test {
     ASSERT_TRUE(ensureGlContext(Side, Side));
     glViewport(0, 0, Side, Side);
     std::memset(OverlayTable, 0, sizeof OverlayTable);
+    overlayIdsInUse = 0;
     savedName = TextureNames[TestTextureId];
     FrameClock.measuredRate = 40;
     glDisable(GL_ALPHA_TEST);
@@ -59,6 +60,7 @@ struct OverlayDrawTest : ::testing::Test {
     TextureNames[TestTextureId] = savedName;
     if (texture) glDeleteTextures(1, &texture);
     std::memset(OverlayTable, 0, sizeof OverlayTable);
+    overlayIdsInUse = 0;
   }
   // Defines an overlay that shows the test's own picture (or none).
   void place(unsigned id, float x, float y, float w, float h, float r, float g, float b, GLuint name) {
@@ -142,6 +144,33 @@ TEST_F(OverlayDrawTest, HiddenOverlaysAreNeitherDrawnNorMoved) {
   EXPECT_EQ(rgba[0], 255);
 }
 
+TEST_F(OverlayDrawTest, TheFirstAndLastIdsAreDrawnAndGlideInUnseenFrames) {
+  // The walk over the table ends after the highest id defined so far: the
+  // last id must still be reached, also when a lower one is defined after it.
+  texture = makeTexture(false);
+  constexpr unsigned Last = OverlayCount - 1;
+  place(Last, 0.5f, 0.5f, 0.5f, 0.5f, 1, 1, 1, texture);   // lower right quarter
+  place(0, 0, 0, 0.5f, 0.5f, 1, 1, 1, texture);            // upper left quarter
+  clear(0);
+  drawOverlays();
+  unsigned char rgba[4];
+  pixelAt(0.25, 0.25, rgba);
+  EXPECT_EQ(rgba[0], 255);
+  pixelAt(0.75, 0.75, rgba);
+  EXPECT_EQ(rgba[0], 255);
+  pixelAt(0.75, 0.25, rgba);
+  EXPECT_EQ(rgba[0], 0);
+
+  // A frame that is not drawn (the recorder seeking) still glides both.
+  moveOverlay(0, 1, 0, 0.4f);
+  moveOverlay(Last, 1, 0.5f, 0.4f);
+  frameDrawing = false;
+  drawOverlays();
+  frameDrawing = true;
+  EXPECT_FLOAT_EQ(OverlayTable[0].sprite.x, 0.01f);
+  EXPECT_FLOAT_EQ(OverlayTable[Last].sprite.x, 0.51f);
+}
+
 TEST_F(OverlayDrawTest, LeavesDepthBlendAndTextureOffAndTheMatricesAsTheyWere) {
   texture = makeTexture(false);
   place(1, 0, 0, 1, 1, 1, 1, 1, texture);
@@ -203,6 +232,10 @@ struct ParticleDrawTest : ::testing::Test {
     glEnable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
     glDisable(GL_TEXTURE_2D);
+    // Both faces of a sliver count here; the world's render state (culling
+    // on) left by an earlier test in the same process would hide the slivers
+    // that wind clockwise on this view.
+    glDisable(GL_CULL_FACE);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   }

@@ -37,6 +37,7 @@ TEST(LoadingPhase, RunsEveryStepWithoutDataAndDrawsFifteenFrames) {
   ASSERT_TRUE(ensureGlContext());
   DataSandbox sandbox("loading");   // an empty DATA tree
   std::memset(OverlayTable, 0, sizeof OverlayTable);
+  overlayIdsInUse = 0;
   std::vector<FrameSeen> seen;
   frames = &seen;
   void (*savedFrame)() = demoFrame;
@@ -185,6 +186,7 @@ TEST(LoadingPhase, EachStepLoadsItsModelsAndDefinesItsOverlaysAsTheTableSays) {
   const uint8_t buffersBefore = vertexBuffersAvailable;
   assets_test::resetStore(4096, {101, 102, 103, 104, 105, 110, 111, 112, 113, 114, 115, 116, 117, 118, 131});
   std::memset(OverlayTable, 0, sizeof OverlayTable);
+  overlayIdsInUse = 0;
   std::vector<StepSeen> seen;
   stepsSeen = &seen;
   void (*savedFrame)() = demoFrame;
@@ -268,6 +270,7 @@ TEST(LoadingPhase, PointerMotionLeavesTheWaitingCameraAtTheOriginLevel) {
   ASSERT_TRUE(ensureGlContext());
   DataSandbox sandbox("loading_pointer");
   std::memset(OverlayTable, 0, sizeof OverlayTable);
+  overlayIdsInUse = 0;
   ScreenSize = {800, 600};
   pointerTurnsCamera = true;
   Camera.position[1] = 2, Camera.yaw = 30, Camera.pitch = 10, Camera.roll = 3;

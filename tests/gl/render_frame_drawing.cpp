@@ -228,10 +228,9 @@ TEST_F(FrameDrawing, EnlargedCopiesReachTheirOwnDistanceFromAnEdge) {
   // of the width. Each copy puts that edge where its enlargement moves it.
   ModelStore.slots[SceneSlot].visible = 0;
   constexpr unsigned Id = 60000;
+  defineOverlay(Id, 0, 0, 0.75f, 1, "proba.tga", 0.08f, 0.08f, 0.08f, 1);
   OverlayEntry& lit = OverlayTable[Id];
-  lit.sprite = OverlaySprite{0, 0, 0.08f, 0.08f, 0.08f, 1, 0, 0, 0, 0.75f, 1};
   lit.textureId = int32_t(WhiteTextureId);
-  lit.visible = 1;
   FramePost.zoomSpread = 160;
   for (int frame = 0; frame < 6; ++frame) renderFrame();
   lit = OverlayEntry{};
