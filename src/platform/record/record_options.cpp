@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <unistd.h>
 
 RecordSettings Recording;
@@ -15,6 +16,7 @@ const char* const RecordUsage =
     "Plays the whole demo headless on a virtual clock and records it.\n"
     "OUTPUT ending in .mp4 receives an H.264/AAC video (through ffmpeg); any other\n"
     "OUTPUT is a folder that receives PNG stills (every frame, or the --still ones).\n"
+    "Other video names (.mkv, .webm, .avi, .mov, ...) are refused.\n"
     "\n"
     "  --fps N          frames per virtual second (default 60)\n"
     "  --size WxH       picture size in pixels (default 1024x768)\n"
@@ -65,9 +67,19 @@ bool parseSize(const char* text, int& width, int& height) {
   return true;
 }
 
+// File name endings compare without regard to case: "clip.MP4" is a video too.
 bool endsWith(const std::string& text, const char* suffix) {
   const size_t n = strlen(suffix);
-  return text.size() >= n && text.compare(text.size() - n, n, suffix) == 0;
+  return text.size() >= n && strcasecmp(text.c_str() + text.size() - n, suffix) == 0;
+}
+
+// Names that promise a video in a container the recorder does not make. Any
+// OUTPUT but .mp4 is a folder of stills, so "clip.mkv" would quietly become a
+// folder of thousands of PNG files.
+bool looksLikeOtherVideo(const std::string& output) {
+  for (const char* ending : {".mkv", ".webm", ".avi", ".mov", ".m4v", ".mpg", ".mpeg", ".ogv", ".wmv", ".flv"})
+    if (endsWith(output, ending)) return true;
+  return false;
 }
 
 std::string absolutePath(const std::string& path) {
@@ -156,6 +168,11 @@ int parseRecordOptions(int argc, char** argv, RecordSettings& s, std::string& er
   if (outputs.size() != 1) {
     error = outputs.empty() ? "no OUTPUT given (a .mp4 file or a folder for PNG stills)"
                             : "more than one OUTPUT given: '" + outputs[0] + "' and '" + outputs[1] + "'";
+    return -1;
+  }
+  if (looksLikeOtherVideo(outputs[0])) {
+    error = "'" + outputs[0] + "' looks like a video, but the recorder makes videos only as .mp4; " +
+            "give a name ending in .mp4, or a folder for PNG stills";
     return -1;
   }
   s.output = absolutePath(outputs[0]);
