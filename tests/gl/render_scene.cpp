@@ -6,7 +6,6 @@
 #include <cstring>
 
 namespace {
-// A pool page of our own when no test before us reserved the real pool.
 bool worldPrepared = false;
 GLuint whiteTexture = 0, grayTexture = 0, detailTexture = 0;
 
@@ -107,8 +106,10 @@ void RenderScene::prepare(int surfaceSide) {
   }
   ASSERT_EQ(multitextureAvailable, 1) << "the test context lacks multitexturing";
   ASSERT_EQ(vertexBuffersAvailable, 1) << "the test context lacks vertex buffers";
+  // A pool page of our own when no test before us reserved the real pool;
+  // a page still in place (capacity reset by hand) is used again, not leaked.
   if (TrianglePool.capacity == 0) {
-    TrianglePool.pages[0] = allocatePoolPage();
+    if (!TrianglePool.pages[0]) TrianglePool.pages[0] = allocatePoolPage();
     TrianglePool.capacity = PoolPageSize;
   }
   TextureNames[WhiteTextureId] = whiteTexture;
