@@ -6,6 +6,18 @@
 # MinGW-w64. Output: build/stage/{bin,bin32,bin64,DATA,INFO}.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+usage() {
+  cat <<'EOF'
+Usage: bash scripts/build.sh
+Builds every program into build/stage/: the Linux programs, the data set and
+the tests (bin/), the Linux programs as 32-bit x86 programs (bin32/), the
+Windows programs with MinGW-w64 (bin/, and the 64-bit builds in bin64/).
+  --help   this text
+EOF
+}
+OPTIONS_ME=build.sh
+source "$root/scripts/options.sh"
+[ $# -eq 0 ] || option_other "$1"
 cd "$root"
 jobs=$(nproc)
 configure() {  # folder, extra cmake arguments...

@@ -4,6 +4,18 @@
 # Runs as root (or through sudo) on a fresh Debian 12 machine, no display needed.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
+usage() {
+  cat <<'EOF'
+Usage: bash scripts/setup.sh
+Installs every Debian package the build and the tests need (as root, or
+through sudo) and builds the Windows freeglut once into a cache; a second
+run only checks.
+  --help   this text
+EOF
+}
+OPTIONS_ME=setup.sh
+source "$here/scripts/options.sh"
+[ $# -eq 0 ] || option_other "$1"
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
 export DEBIAN_FRONTEND=noninteractive

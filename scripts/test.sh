@@ -5,6 +5,18 @@
 # of every loader, and the demo played on damaged copies of its data.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+usage() {
+  cat <<'EOF'
+Usage: bash scripts/test.sh
+Sets up, builds and runs every test: unit, OpenGL, data and program tests,
+the sanitizer build's tests, a short fuzz of every loader and the demo on
+damaged copies of its data (some twenty minutes).
+  --help   this text
+EOF
+}
+OPTIONS_ME=test.sh
+source "$root/scripts/options.sh"
+[ $# -eq 0 ] || option_other "$1"
 cd "$root"
 bash scripts/setup.sh
 bash scripts/build.sh
