@@ -31,3 +31,7 @@ foreach(variant win 3dnow)
 endforeach()
 target_compile_definitions(zept_3dnow PRIVATE ZEPT_AMD=1)
 target_compile_definitions(zept_win PRIVATE ZEPT_AMD=0)
+
+if(ZEPT_TESTS)
+  include(cmake/windows-unit-tests.cmake)
+endif()

@@ -65,3 +65,7 @@ fi
 # 32-bit for the programs, 64-bit for the builds the tests run under wine64.
 bash "$here/cmake/build-freeglut-win32.sh" i686
 bash "$here/cmake/build-freeglut-win32.sh" x86_64
+# GoogleTest for the Windows builds of the unit tests, from the source that
+# Debian's googletest package installs (/usr/src/googletest).
+bash "$here/cmake/build-googletest-win32.sh" i686
+bash "$here/cmake/build-googletest-win32.sh" x86_64

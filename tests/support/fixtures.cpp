@@ -12,7 +12,12 @@ std::string makeTempDir(const char* tag) {
   std::string pattern = (fs::temp_directory_path() / (std::string("zept_") + tag + "_XXXXXX")).string();
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
+#if defined(_WIN32)
+  // No mkdtemp: a unique name, then the folder (a name taken meanwhile fails).
+  if (_mktemp_s(buffer.data(), buffer.size()) != 0 || !fs::create_directory(buffer.data())) {
+#else
   if (!mkdtemp(buffer.data())) {
+#endif
     perror("mkdtemp");
     std::abort();
   }

@@ -7,8 +7,10 @@
 #include "shell/encoding.h"
 #include <chrono>
 #include <cstdio>
-#include <sys/resource.h>
 #include <unistd.h>
+#if !defined(_WIN32)
+#include <sys/resource.h>
+#endif
 
 using namespace assets_test;
 
@@ -54,8 +56,9 @@ TEST(AssetsPoolReservation, PrintsTheLineWithNineDotsAndZeroFillsTheInitialCapac
   for (Triangle* page : TrianglePool.pages) EXPECT_EQ(page, nullptr);
 }
 
-#if !defined(__SANITIZE_ADDRESS__)
-// The address sanitizer cannot run under an address-space limit.
+// The address sanitizer cannot run under an address-space limit; Windows has
+// no such limit (nor /proc) to make the reservation fail.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(_WIN32)
 TEST(AssetsPoolReservationDeathTest, FailedRecordEndsTheProcessWithStatusZeroAfterTheFailureMarker) {
   auto reserveWithLittleMemory = [] {
     dup2(2, 1);  // the console line goes where the death test reads
