@@ -151,17 +151,52 @@ TEST_F(AssetsImageFile, UncompressedTargaTexelsAreSwappedPerPixel) {
   EXPECT_EQ(texel(1), (std::vector<uint8_t>{7, 6, 5, 8}));
 }
 
-TEST_F(AssetsImageFile, RunLengthPacketsRepeatOrCopyPixels) {
-  // 24 bits: a run of 3, two raw pixels, a run of 1.  32 bits: raw 1, run 2.
-  const std::vector<uint8_t> packets24 = {0x82, 1, 2, 3, 0x01, 4, 5, 6, 7, 8, 9, 0x80, 10, 11, 12};
-  ASSERT_TRUE(decode("r24.tga", targaBytes(10, 3, 2, 24, packets24)));
-  const std::vector<std::vector<uint8_t>> expected24 = {{3, 2, 1}, {3, 2, 1}, {3, 2, 1},
-                                                        {6, 5, 4}, {9, 8, 7}, {12, 11, 10}};
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(texel(i), expected24[i]) << i;
+namespace {
+// Full runs of 128 pixels, one a colour (k, 2k, 3k) blue-green-red (plus alpha
+// 4k), and nothing after the last: the most pixels a file of its size can hold.
+std::vector<uint8_t> fullRuns(int runs, int depth) {
+  std::vector<uint8_t> packets;
+  for (int k = 1; k <= runs; ++k) {
+    packets.insert(packets.end(), {0xFF, uint8_t(k), uint8_t(2 * k), uint8_t(3 * k)});
+    if (depth == 32) packets.push_back(uint8_t(4 * k));
+  }
+  return packets;
+}
+}  // namespace
 
-  ASSERT_TRUE(decode("r32.tga", targaBytes(10, 3, 1, 32, {0x00, 1, 2, 3, 4, 0x81, 5, 6, 7, 8})));
-  EXPECT_EQ(texel(0), (std::vector<uint8_t>{3, 2, 1, 4}));
-  EXPECT_EQ(texel(2), (std::vector<uint8_t>{7, 6, 5, 8}));
+TEST_F(AssetsImageFile, RunLengthPacketsRepeatOrCopyPixels) {
+  struct Texel {
+    int index;
+    std::vector<uint8_t> value;
+  };
+  struct Case {
+    const char* what;
+    int width, height, depth;
+    std::vector<uint8_t> packets;
+    std::vector<Texel> texels;
+  };
+  const Case cases[] = {
+      {"24 bits: a run of 3, two raw pixels, a run of 1", 3, 2, 24,
+       {0x82, 1, 2, 3, 0x01, 4, 5, 6, 7, 8, 9, 0x80, 10, 11, 12},
+       {{0, {3, 2, 1}}, {1, {3, 2, 1}}, {2, {3, 2, 1}}, {3, {6, 5, 4}}, {4, {9, 8, 7}}, {5, {12, 11, 10}}}},
+      {"32 bits: raw 1, run 2", 3, 1, 32, {0x00, 1, 2, 3, 4, 0x81, 5, 6, 7, 8},
+       {{0, {3, 2, 1, 4}}, {1, {7, 6, 5, 8}}, {2, {7, 6, 5, 8}}}},
+      {"24 bits, only full runs", 256, 2, 24, fullRuns(4, 24),
+       {{0, {3, 2, 1}}, {127, {3, 2, 1}}, {128, {6, 4, 2}}, {384, {12, 8, 4}}, {511, {12, 8, 4}}}},
+      {"32 bits, only full runs", 128, 3, 32, fullRuns(3, 32),
+       {{0, {3, 2, 1, 4}}, {255, {6, 4, 2, 8}}, {256, {9, 6, 3, 12}}, {383, {9, 6, 3, 12}}}},
+      {"one full run", 128, 1, 24, fullRuns(1, 24), {{0, {3, 2, 1}}, {127, {3, 2, 1}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool decoded = decode("r.tga", targaBytes(10, c.width, c.height, c.depth, c.packets));
+    EXPECT_TRUE(decoded);
+    if (!decoded) continue;
+    EXPECT_EQ(image.width, c.width);
+    EXPECT_EQ(image.height, c.height);
+    EXPECT_EQ(image.components, c.depth / 8);
+    for (const Texel& t : c.texels) EXPECT_EQ(texel(t.index), t.value) << "texel " << t.index;
+  }
 }
 
 TEST_F(AssetsImageFile, TargaFilesOutsideTheRulesAreRefused) {
