@@ -11,6 +11,15 @@ constexpr int PartsPerSlot = 256;         // part 0 of a slot is never a part
 constexpr uint32_t InitialPoolCapacity = 1400000;
 constexpr int BlockCount = 66;            // blocks of 1000 triangle indices, modulo 65536
 
+// The world's own slots, loaded at start-up: the two grass models (drawn by
+// the grass placement, never by the model pass), the three sky domes that
+// stand around the eye, and the slot the grass placement shows beside them.
+constexpr int SlotGrass = 1;          // its geometry draws every tuft
+constexpr int SlotNearGrass = 2;      // its texture is used near the eye
+constexpr int SlotSkyFirst = 3;
+constexpr int SlotSkyLast = 5;
+constexpr int SlotGrassCompanion = 6;
+
 struct ModelSlot {
   int32_t loaded;
   int32_t partCount;

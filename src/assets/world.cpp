@@ -104,18 +104,18 @@ void loadWorldAssets() {
   // Straight under the reserved ids, not through the name lookup.
   loadAt("../DATA/map/map_t/0.tex", 2);
   loadAt("../DATA/map/map_t/viz.tga", 3);
-  loadModelAt("../DATA/glm/fu_m.glm", 1);
-  loadModelAt("../DATA/glm/fu_n.glm", 2);
+  loadModelAt("../DATA/glm/fu_m.glm", SlotGrass);
+  loadModelAt("../DATA/glm/fu_n.glm", SlotNearGrass);
   // The sky domes are named the Windows way on every target; the model loader
   // turns the backslashes round where the target needs slashes.
-  loadModel("..\\DATA\\egbolt\\egbolt1.glm", 3);
-  loadModel("..\\DATA\\egbolt\\egbolt2.glm", 4);
-  loadModel("..\\DATA\\egbolt\\egbolt3.glm", 5);
+  loadModel("..\\DATA\\egbolt\\egbolt1.glm", SlotSkyFirst);
+  loadModel("..\\DATA\\egbolt\\egbolt2.glm", SlotSkyFirst + 1);
+  loadModel("..\\DATA\\egbolt\\egbolt3.glm", SlotSkyLast);
   snprintf(textureNamesById[2], sizeof textureNamesById[2], "%s", "TEX_QOR_ZEPT_TALAJ");
   snprintf(textureNamesById[3], sizeof textureNamesById[3], "%s", "TEX_QOR_ZEPT_VIZ");
   // The grass is drawn by the grass placement only, never by the model pass.
-  setSlotVisible(1, 0);
-  setSlotVisible(2, 0);
+  setSlotVisible(SlotGrass, 0);
+  setSlotVisible(SlotNearGrass, 0);
 }
 
 void initWorld() {

@@ -3,6 +3,29 @@
 #pragma once
 #include <cstdint>
 
+// ---- The show's fixed numbers ------------------------------------------------------
+// Model slots of the scene models (the world's own slots 1 to 6 are in
+// assets.h). The loading script below fills them; the timeline shows, places
+// and hides them.
+constexpr int SlotStatue = 101;        // the sculpture of the opening scene
+constexpr int SlotRainbow = 102;       // placed and turned in the ring scene
+constexpr int SlotSwirl = 103;         // spins in the ring scene
+constexpr int SlotOrbitCentre = 104;   // at the origin in the orbit scene
+constexpr int SlotRingBase = 105;      // the ring group's ground, landscape and ring scenes
+constexpr int SlotRingGroup = 110;     // the group's frame, then the eight rings 111 to 118
+constexpr int SlotStaticRing = 111;
+constexpr int SlotFirstBobbingRing = 112;
+constexpr int SlotLastRing = 118;
+constexpr int BobbingRingCount = SlotLastRing - SlotFirstBobbingRing + 1;
+constexpr int SlotLargeStatue = 131;   // the sculpture again, three times as large
+// Overlay ids of the loading screen, the logos and the picture strip.
+constexpr unsigned OverlayLoadingBackground = 100;
+constexpr unsigned OverlayProgressBar = 101;
+constexpr unsigned OverlayOpeningLogo = 110;
+constexpr unsigned OverlayClosingLogo = 111;
+constexpr unsigned OverlayStripFirst = 201;   // "ef_1.tga" to "ef_9.tga": ids 201 to 209
+constexpr int StripPictureCount = 9;
+
 // ---- Camera -----------------------------------------------------------------
 struct CameraRecord {
   double position[3];     // for an eye at scene (x, y, z): (-x, -y, z)
@@ -104,7 +127,32 @@ void holdFor(float seconds, bool camera, void (*action)());
 void fadeTo(float red, float green, float blue);
 void snapFade(float red, float green, float blue);   // current and target at once
 
-// The loading phase (camera at the origin, sixteen steps, loading overlays
+// The loading phase written down as a table read top to bottom: each step
+// begins with LoadProgress (the loading screen's offset and the bar's width)
+// and ends with LoadFrame, except the last, whose frame the timeline draws.
+enum LoadOp : uint8_t {
+  LoadProgress,     // showLoadProgress(v0, v1): a new step begins
+  LoadHiddenModel,  // LoadScale = v0; loadModel(name, slot); hide it; LoadScale = 1
+  LoadOverlay,      // defineOverlay(slot, v0..v3, name, v4..v7)
+  LoadStrip,        // the picture strip: StripPictureCount overlays right of the screen
+  LoadPlaceSlot,    // setSlotPosition(slot, v0, v1, v2)
+  LoadHeightMaps,   // loadTerrain(name), then landscapeEnabled = 0 until the timeline wants it
+  LoadFrame         // one frame, so the progress bar moves
+};
+struct LoadingStep {
+  LoadOp op;
+  int slot;
+  float v[8];
+  const char* name;
+};
+extern const LoadingStep LoadingScript[];
+extern const int LoadingStepCount;
+void performLoadingStep(const LoadingStep& step);
+// Frames the loading phase draws (its LoadFrame steps); the timeline's clock
+// starts after them.
+int loadingFrameCount();
+
+// The loading phase (camera at the origin, the loading script, loading overlays
 // hidden) and the timeline (six scenes); runDemoSequence runs them with the
 // music start between and the shutdown after.
 void runLoadingPhase();
@@ -119,9 +167,9 @@ extern void (*demoFrame)();
 // Animation state of the ring and orbit scenes, all in degrees except the ring
 // phases, whose sine is taken as radians (that is how the rings bob).
 struct TimelineAnimationRecord {
-  float ringPhase[7];       // slots 112 to 118
+  float ringPhase[BobbingRingCount];   // the bobbing rings, first to last
   float ringRate;
-  float spin;               // rotation of slot 103
+  float spin;               // rotation of the swirl
   float orbitAngle;
   float spinSpeed;          // degrees per second, set by the hold that runs the rings
   float rateIncrement;      // growth of ringRate per ring and second
@@ -169,4 +217,12 @@ extern const ScriptStep TimelineScript[];
 extern const int TimelineStepCount;
 // Seconds the timeline plays: the sum of its holds.
 double timelineLength();
+// The scenes as the script's OpScene marks divide it, numbered from 1: how many
+// there are, and where each begins and how long it plays, in seconds from the
+// timeline's start (the sum of the holds before it and within it). Tools,
+// tests and scripts take the scene times from here (the recorder prints them
+// with --print-scenes). Out-of-range numbers give 0.
+int sceneCount();
+double sceneStart(int scene);
+double sceneLength(int scene);
 void performScriptStep(const ScriptStep& step);

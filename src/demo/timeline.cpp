@@ -50,15 +50,15 @@ float advanceTurn(float angle, double step) {
 }  // namespace
 
 void resetRingAnimation() {
-  const float phases[7] = {70, 140, 210, 280, 350, 60, 130};
-  for (int i = 0; i < 7; ++i) TimelineAnimation.ringPhase[i] = phases[i];
+  const float phases[BobbingRingCount] = {70, 140, 210, 280, 350, 60, 130};
+  for (int i = 0; i < BobbingRingCount; ++i) TimelineAnimation.ringPhase[i] = phases[i];
   TimelineAnimation.ringRate = 1.0f;
   TimelineAnimation.spin = 0;
 }
 
 void stepRings(double f) {
   TimelineAnimationRecord& a = TimelineAnimation;
-  for (int i = 0; i < 7; ++i) {
+  for (int i = 0; i < BobbingRingCount; ++i) {
     a.ringPhase[i] = advanceTurn(a.ringPhase[i], a.ringRate / f);
     // Each ring speeds up the next: the bobbing quickens over the scene.
     a.ringRate = float(a.ringRate + a.rateIncrement / f);
@@ -70,9 +70,9 @@ void stepOrbit(double f) { TimelineAnimation.orbitAngle = advanceTurn(TimelineAn
 
 void ringAnimation() {
   stepRings(FrameClock.clampedRate);
-  for (int i = 0; i < 7; ++i)
-    setSlotPosition(112 + i, 256, float(std::sin(TimelineAnimation.ringPhase[i])), -256);
-  setSlotRotation(103, 0, TimelineAnimation.spin, 0);
+  for (int i = 0; i < BobbingRingCount; ++i)
+    setSlotPosition(SlotFirstBobbingRing + i, 256, float(std::sin(TimelineAnimation.ringPhase[i])), -256);
+  setSlotRotation(SlotSwirl, 0, TimelineAnimation.spin, 0);
 }
 
 void orbitAnimation() {
@@ -100,7 +100,7 @@ constexpr ScriptStep place(int slot, float x, float y, float z) { return place(s
 constexpr ScriptStep turn(int slot, float a, float b, float c) {
   return {OpTurnSlot, slot, slot, {a, b, c}, nullptr, false, nullptr};
 }
-constexpr ScriptStep sky(const char* name) { return {OpSkyTexture, 3, 5, {}, name, false, nullptr}; }
+constexpr ScriptStep sky(const char* name) { return {OpSkyTexture, SlotSkyFirst, SlotSkyLast, {}, name, false, nullptr}; }
 constexpr ScriptStep landscape(int on) { return {OpLandscape, on, on, {}, nullptr, false, nullptr}; }
 constexpr ScriptStep overlay(int id, float x, float y, float w, float h, const char* name, float r, float g,
                              float b, float alpha) {
@@ -136,7 +136,7 @@ constexpr float Black = 0, White = 1;
 const ScriptStep TimelineScript[] = {
     // Opening: the sculpture from close by, five slow shots.
     scene(1),
-    show(101),
+    show(SlotStatue),
     shot(0.4f, 1.8f, -1.7f, 0.4f, 1.8f, 0, 0.1f, 0.8f), hold(2, WithCamera),
     shot(-0.4f, 1.8f, -1.7f, -0.4f, 1.8f, 0, 0.0008f, 0.98f), hold(5, WithCamera),
     shot(-0.58f, 1.2f, -1.5f, -0.4f, 1.8f, 0, 0.001f, 0.98f), hold(4, WithCamera),
@@ -145,21 +145,21 @@ const ScriptStep TimelineScript[] = {
 
     // Logo: slides in from above left over five seconds, then the picture fades to black.
     scene(2),
-    overlay(110, -1, -1, 1, 1, "elogo.tga", 1, 1, 1, 1),
-    glide(110, 0, 0, 0.2f),
+    overlay(OverlayOpeningLogo, -1, -1, 1, 1, "elogo.tga", 1, 1, 1, 1),
+    glide(OverlayOpeningLogo, 0, 0, 0.2f),
     shot(-3, 2, -6, -3, 2, 0, 0.008f, 0.99f), hold(6, WithCamera),
     fade(Black), hold(6, WithCamera),
-    unshow(110),
+    unshow(OverlayOpeningLogo),
 
     // Landscape: the ring group on the height field, cut to while the screen is black.
     scene(3),
-    hide(101),
-    show(105), show(110, 118),
+    hide(SlotStatue),
+    show(SlotRingBase), show(SlotRingGroup, SlotLastRing),
     sky("egbolt3.tga"),
     landscape(1),
-    place(101, 118, 256, 0, -256),
-    place(105, 256, -0.45f, -256),
-    place(104, 0, 0, 0),
+    place(SlotStatue, SlotLastRing, 256, 0, -256),
+    place(SlotRingBase, 256, -0.45f, -256),
+    place(SlotOrbitCentre, 0, 0, 0),
     shot(260, 2, -262, 264, 2, -280, -1, 0.98f), hold(1, WithCamera),
     eye(248, 2, -262),
     snap(White),
@@ -184,9 +184,9 @@ const ScriptStep TimelineScript[] = {
 
     // Rings: the rings bob, the swirl spins, the picture strip crosses the screen.
     scene(4),
-    show(102), show(103),
-    place(102, 240, 0, -258),
-    turn(102, 0, 270, 0),
+    show(SlotRainbow), show(SlotSwirl),
+    place(SlotRainbow, 240, 0, -258),
+    turn(SlotRainbow, 0, 270, 0),
     shot(252, 3.4f, -262, 256, 3.4f, -256, 0.03f, 0.98f),
     resetRings(),
     ringHold(6, 20, 0.02f),
@@ -207,13 +207,13 @@ const ScriptStep TimelineScript[] = {
     shot(0, 0, 0, 0, 0, 0, -1, 0.98f), hold(0.2f, WithCamera),
     landscape(0),
     fade(White),
-    hide(105), hide(110, 118),
+    hide(SlotRingBase), hide(SlotRingGroup, SlotLastRing),
     sky("egbolt2.tga"),
-    hide(102), hide(101), hide(103),
-    show(131),
-    place(131, 0, 43.8f, 0),
-    turn(131, 345, 0, 0),
-    show(104),
+    hide(SlotRainbow), hide(SlotStatue), hide(SlotSwirl),
+    show(SlotLargeStatue),
+    place(SlotLargeStatue, 0, 43.8f, 0),
+    turn(SlotLargeStatue, 345, 0, 0),
+    show(SlotOrbitCentre),
     fountain(1, -32, 5.3f),
     fountain(3, 30, 5.3f),
     fountain(5, -0.789f, -24.73f),
@@ -227,9 +227,9 @@ const ScriptStep TimelineScript[] = {
 
     // Closing: the logo over the sky while the camera drifts back to the origin.
     scene(6),
-    hide(131), hide(102), hide(103), hide(104),
+    hide(SlotLargeStatue), hide(SlotRainbow), hide(SlotSwirl), hide(SlotOrbitCentre),
     fade(White),
-    overlay(111, 0, 0, 1, 1, "vlogo.tga", 1, 1, 1, 0.5f),
+    overlay(OverlayClosingLogo, 0, 0, 1, 1, "vlogo.tga", 1, 1, 1, 0.5f),
     sky("egbolt.tga"),
     hold(8, WithCamera),
     fade(Black), hold(6, WithCamera),
@@ -288,4 +288,44 @@ double timelineLength() {
   for (int i = 0; i < TimelineStepCount; ++i)
     if (TimelineScript[i].op == OpHold) holds += double(TimelineScript[i].v[0]);
   return holds;
+}
+
+namespace {
+// Walks the script once: where a scene's mark stands on the timeline and where
+// the scene ends (at the next mark, or at the end of the script).
+struct SceneSpan {
+  double start, end;
+};
+bool findScene(int scene, SceneSpan& span) {
+  double clock = 0;
+  int current = 0;
+  for (int i = 0; i < TimelineStepCount; ++i) {
+    const ScriptStep& step = TimelineScript[i];
+    if (step.op == OpScene) {
+      if (current == scene) break;
+      ++current;
+      if (current == scene) span.start = clock;
+    } else if (step.op == OpHold) {
+      clock += double(step.v[0]);
+    }
+  }
+  span.end = clock;
+  return scene >= 1 && current == scene;
+}
+}  // namespace
+
+int sceneCount() {
+  int scenes = 0;
+  for (int i = 0; i < TimelineStepCount; ++i) scenes += TimelineScript[i].op == OpScene;
+  return scenes;
+}
+
+double sceneStart(int scene) {
+  SceneSpan span{};
+  return findScene(scene, span) ? span.start : 0;
+}
+
+double sceneLength(int scene) {
+  SceneSpan span{};
+  return findScene(scene, span) ? span.end - span.start : 0;
 }

@@ -74,7 +74,7 @@ void measureRate() {
 void placeSky() {
   float a, b, c;
   skyPlacement(Camera.position, Camera.pitch, Camera.yaw, a, b, c);
-  for (int slot = 3; slot <= 5; ++slot) setSlotPositionMirrored(slot, a, b, c);
+  for (int slot = SlotSkyFirst; slot <= SlotSkyLast; ++slot) setSlotPositionMirrored(slot, a, b, c);
 }
 
 // Every loaded, visible slot within the draw distance, part by part, each with
@@ -87,7 +87,7 @@ void drawModels() {
     const ModelSlot& s = ModelStore.slots[slot];
     if (s.loaded != 1 || s.visible != 1) continue;
     // The sky domes stand around the eye: always drawn, always fully outlined.
-    const float d = (slot >= 3 && slot <= 5)
+    const float d = (slot >= SlotSkyFirst && slot <= SlotSkyLast)
                         ? 0.0f
                         : distance3(eyeX, eyeY, eyeZ, s.position[0], s.position[1], s.position[2]);
     if (!(d < DrawDistance)) continue;

@@ -8,9 +8,6 @@
 #include <cmath>
 
 namespace {
-constexpr int GrassSlot = 1;       // its geometry draws every tuft
-constexpr int NearGrassSlot = 2;   // its texture is used near the eye
-constexpr int CompanionSlot = 6;
 constexpr float FocusDistance = 18;
 constexpr int WindowHalf = 6;
 constexpr double Pi = 3.14;
@@ -68,20 +65,20 @@ void placeGrass() {
   const GrassPlacement g = grassPlacement(Camera.position, Camera.pitch, Camera.yaw, mapWidth, mapHeight);
   focusCell[0] = g.focusRow;
   focusCell[1] = g.focusColumn;
-  setSlotVisible(GrassSlot, 1);
-  setSlotVisible(NearGrassSlot, 1);
-  setSlotVisible(CompanionSlot, 1);
+  setSlotVisible(SlotGrass, 1);
+  setSlotVisible(SlotNearGrass, 1);
+  setSlotVisible(SlotGrassCompanion, 1);
 
   // The tuft is the grass model without its last part: parts 1 to
   // partCount - 2. A model with fewer than three parts has no such range;
   // its tufts are left out rather than drawn from part records that do not
   // belong to it.
-  const int partCount = ModelStore.slots[GrassSlot].partCount;
+  const int partCount = ModelStore.slots[SlotGrass].partCount;
   const bool tuftExists = partCount >= 3 && partCount < PartsPerSlot;
-  const uint32_t first = uint32_t(ModelStore.parts[GrassSlot][1].firstTriangle);
-  const uint32_t last = tuftExists ? uint32_t(ModelStore.parts[GrassSlot][partCount - 2].lastTriangle) : 0;
-  const uint32_t farTexture = uint32_t(ModelStore.parts[GrassSlot][1].baseTexture);
-  const uint32_t nearTexture = uint32_t(ModelStore.parts[NearGrassSlot][1].baseTexture);
+  const uint32_t first = uint32_t(ModelStore.parts[SlotGrass][1].firstTriangle);
+  const uint32_t last = tuftExists ? uint32_t(ModelStore.parts[SlotGrass][partCount - 2].lastTriangle) : 0;
+  const uint32_t farTexture = uint32_t(ModelStore.parts[SlotGrass][1].baseTexture);
+  const uint32_t nearTexture = uint32_t(ModelStore.parts[SlotNearGrass][1].baseTexture);
 
   const CellWindow& w = g.window;
   for (int r = w.firstRow; r < w.rowLimit; ++r) {
@@ -116,8 +113,8 @@ void placeGrass() {
       glPopMatrix();
     }
   }
-  setSlotVisible(CompanionSlot, 0);
-  setSlotVisible(GrassSlot, 0);
-  setSlotVisible(NearGrassSlot, 0);
+  setSlotVisible(SlotGrassCompanion, 0);
+  setSlotVisible(SlotGrass, 0);
+  setSlotVisible(SlotNearGrass, 0);
   st.tintEnabled = 0;
 }
