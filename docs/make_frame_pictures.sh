@@ -14,20 +14,26 @@
 #             full-screen mode the programs ask for)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+OPTIONS_ME=make_frame_pictures.sh
+source "$root/scripts/options.sh"
 stage="$root/build/stage"
 moment=118
 fps=30
 size=1024x768
 while [ $# -gt 0 ]; do
   case "$1" in
-    --stage) stage=$(cd "$2" && pwd); shift 2 ;;
-    --moment) moment=$2; shift 2 ;;
-    --fps) fps=$2; shift 2 ;;
-    --size) size=$2; shift 2 ;;
-    -h | --help) sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
-    *) echo "make_frame_pictures.sh: unknown argument $1" >&2; exit 2 ;;
+    --stage | --stage=*) option_value "$@"; stage=$OPTION_VALUE; shift "$OPTION_WORDS" ;;
+    --moment | --moment=*) option_value "$@"; moment=$OPTION_VALUE; shift "$OPTION_WORDS" ;;
+    --fps | --fps=*) option_value "$@"; fps=$OPTION_VALUE; shift "$OPTION_WORDS" ;;
+    --size | --size=*) option_value "$@"; size=$OPTION_VALUE; shift "$OPTION_WORDS" ;;
+    *) option_other "$1" ;;
   esac
 done
+[[ "$moment" =~ ^[0-9]+(\.[0-9]+)?$ ]] || option_fail "--moment takes seconds, not '$moment'"
+option_whole --fps "$fps"
+[[ "$size" =~ ^[1-9][0-9]*x[1-9][0-9]*$ ]] || option_fail "--size takes WIDTHxHEIGHT, not '$size'"
+[ -d "$stage" ] || option_fail "--stage: no folder $stage"
+stage=$(cd "$stage" && pwd)
 [ -x "$stage/bin/zept_record" ] || { echo "make_frame_pictures.sh: no $stage/bin/zept_record (build first)" >&2; exit 1; }
 [ -d "$stage/DATA" ] || { echo "make_frame_pictures.sh: no $stage/DATA (build the zept_data target)" >&2; exit 1; }
 command -v convert >/dev/null || { echo "make_frame_pictures.sh: no ImageMagick 'convert'" >&2; exit 1; }

@@ -23,32 +23,33 @@ from seed S (default 1); tree i uses seed S + i, so a failure repeats.
 EOF
 }
 
+OPTIONS_ME=damaged_data.sh
+source "$root/scripts/options.sh"
 trees=3
 seed=1
 record="$root/build/stage-asan/bin/zept_record"
 data="$root/build/stage/DATA"
-number() { [[ "$2" =~ ^[0-9]+$ ]] || { echo "damaged_data.sh: $1 needs a whole number" >&2; exit 2; }; }
 while [ $# -gt 0 ]; do
   case "$1" in
-    --help | -h) usage; exit 0 ;;
-    --trees) [ $# -ge 2 ] || set -- "$1" ""; number "$1" "$2"; trees=$2; shift 2 ;;
-    --seed) [ $# -ge 2 ] || set -- "$1" ""; number "$1" "$2"; seed=$2; shift 2 ;;
-    --record) [ $# -ge 2 ] || { echo "damaged_data.sh: --record needs a path" >&2; exit 2; }; record=$(realpath "$2"); shift 2 ;;
-    --data) [ $# -ge 2 ] || { echo "damaged_data.sh: --data needs a folder" >&2; exit 2; }; data=$(realpath "$2"); shift 2 ;;
-    *) echo "damaged_data.sh: unknown argument '$1' (damaged_data.sh --help lists the options)" >&2; exit 2 ;;
+    --trees | --trees=*) option_value "$@"; option_whole --trees "$OPTION_VALUE" 0; trees=$OPTION_VALUE; shift "$OPTION_WORDS" ;;
+    --seed | --seed=*) option_value "$@"; option_whole --seed "$OPTION_VALUE" 0; seed=$OPTION_VALUE; shift "$OPTION_WORDS" ;;
+    --record | --record=*) option_value "$@"; record=$(realpath "$OPTION_VALUE"); shift "$OPTION_WORDS" ;;
+    --data | --data=*) option_value "$@"; data=$(realpath "$OPTION_VALUE"); shift "$OPTION_WORDS" ;;
+    *) option_other "$1" ;;
   esac
 done
 [ -x "$record" ] || { echo "damaged_data.sh: no recorder at $record" >&2; exit 2; }
 [ -f "$data/.complete" ] || { echo "damaged_data.sh: no generated DATA at $data" >&2; exit 2; }
 
 # 16 frames a second (above the engine's 15 fps clamp, so the demo keeps its
-# pace); stills two and four seconds into each scene (15 loading frames, then
-# scenes of 19, 12, 69, 41, 33.2 and 14 s) make the recorder draw the 24
-# frames before each, some three and a half seconds of every scene.
+# pace); stills two and four seconds into each scene (where each begins, the
+# recorder says) make the recorder draw the 24 frames before each, some three
+# and a half seconds of every scene.
 fps=16
 stills=()
-for moment in $(awk -v fps="$fps" 'BEGIN { t = 15 / fps; split("19 12 69 41 33.2 14", s, " ");
-                                          for (i = 1; i <= 6; ++i) { printf "%.2f\n%.2f\n", t + 2, t + 4; t += s[i] } }'); do
+scenes=$(ASAN_OPTIONS=detect_leaks=0 "$record" --print-scenes) || { echo "damaged_data.sh: $record --print-scenes failed" >&2; exit 1; }
+for moment in $(awk -v fps="$fps" '$1 == "loading" { t = $2 / fps }
+                                   $1 == "scene" { printf "%.2f\n%.2f\n", t + $3 + 2, t + $3 + 4 }' <<<"$scenes"); do
   stills+=(--still "$moment")
 done
 # The closing lines in the console's code page (ISO-8859-2 under the C locale).

@@ -19,32 +19,24 @@ EOF
 }
 
 # The whole line is checked before anything is installed, built or written.
-fail() {
-  echo "demo.sh: $1 (see bash scripts/demo.sh --help)" >&2
-  exit 2
-}
+root=$(cd "$(dirname "$0")/.." && pwd)
+OPTIONS_ME=demo.sh
+source "$root/scripts/options.sh"
 mode=""
 video=""
 while [ $# -gt 0 ]; do
   case "$1" in
-    --help | -h) usage; exit 0 ;;
-    --play) mode=play ;;
-    --record) mode=record ;;
-    --video)
-      [ $# -ge 2 ] || fail "--video needs a file name"
-      video=$2
-      shift ;;
-    --video=*) video=${1#--video=} ;;
-    *) fail "unknown option $1" ;;
+    --play) mode=play; shift ;;
+    --record) mode=record; shift ;;
+    --video | --video=*) option_value "$@"; video=$OPTION_VALUE; shift "$OPTION_WORDS" ;;
+    *) option_other "$1" ;;
   esac
-  shift
 done
 case "$video" in
-  "" | *.mp4) ;;
-  *) fail "--video takes a file name ending in .mp4, not '$video'" ;;
+  "" | *.[mM][pP]4) ;;
+  *) option_fail "--video takes a file name ending in .mp4, not '$video'" ;;
 esac
 
-root=$(cd "$(dirname "$0")/.." && pwd)
 if [ -z "$video" ]; then
   video="$root/build/zept.mp4"
 elif [ "${video#/}" = "$video" ]; then
@@ -70,12 +62,15 @@ if [ -z "$mode" ]; then
 fi
 
 if [ "$mode" = record ]; then
-  # The estimate: the demo's frames at 60 per second (188.5 s), each about
+  # The estimate: the demo's frames at 60 per second (its length as the
+  # recorder reports it: the loading frames, then the scenes), each about
   # 0.13 s of processor time here (Mesa's software renderer and the encoder),
   # spread over the cores, of which other work may take a share.
-  minutes=$(awk -v c="$(nproc)" -v load="$(cut -d' ' -f1 /proc/loadavg 2>/dev/null || echo 0)" 'BEGIN {
+  seconds=$(./zept_record --print-scenes | awk '$1 == "loading" { s = $2 / 60 } $1 == "scene" { end = $3 + $4 }
+                                               END { printf "%.3f", s + end }')
+  minutes=$(awk -v c="$(nproc)" -v s="$seconds" -v load="$(cut -d' ' -f1 /proc/loadavg 2>/dev/null || echo 0)" 'BEGIN {
     share = load > c ? c / load : 1
-    m = 188.5 * 60 * 0.13 / (c * share) / 60
+    m = s * 60 * 0.13 / (c * share) / 60
     printf "%d", m < 1 ? 1 : m + 0.5 }')
   echo "$why the demo into $video, about $minutes minutes on this machine."
   ./zept_record "$video" > /dev/null

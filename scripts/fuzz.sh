@@ -28,37 +28,26 @@ Ctrl-C stops the run: the target running shows its figures so far, marked
 EOF
 }
 
+OPTIONS_ME=fuzz.sh
+source "$root/scripts/options.sh"
 seconds=60
 runs=
 timeout=1
 targets=()
 while [ $# -gt 0 ]; do
   case "$1" in
-    --help | -h) usage; exit 0 ;;
-    --seconds)
-      if [ $# -lt 2 ] || ! [[ "$2" =~ ^[1-9][0-9]*$ ]]; then
-        echo "fuzz.sh: --seconds needs a whole number of seconds above 0" >&2
-        exit 2
-      fi
-      seconds=$2; runs=; shift 2 ;;
-    --runs)
-      if [ $# -lt 2 ] || ! [[ "$2" =~ ^[1-9][0-9]*$ ]]; then
-        echo "fuzz.sh: --runs needs a whole number of inputs above 0" >&2
-        exit 2
-      fi
-      runs=$2; shift 2 ;;
-    --timeout)
-      if [ $# -lt 2 ] || ! [[ "$2" =~ ^[1-9][0-9]*$ ]]; then
-        echo "fuzz.sh: --timeout needs a whole number of seconds above 0" >&2
-        exit 2
-      fi
-      timeout=$2; shift 2 ;;
-    -*) echo "fuzz.sh: unknown option '$1' (fuzz.sh --help lists the options)" >&2; exit 2 ;;
+    --seconds | --seconds=*)
+      option_value "$@"; option_whole --seconds "$OPTION_VALUE"
+      seconds=$OPTION_VALUE; runs=; shift "$OPTION_WORDS" ;;
+    --runs | --runs=*)
+      option_value "$@"; option_whole --runs "$OPTION_VALUE"
+      runs=$OPTION_VALUE; shift "$OPTION_WORDS" ;;
+    --timeout | --timeout=*)
+      option_value "$@"; option_whole --timeout "$OPTION_VALUE"
+      timeout=$OPTION_VALUE; shift "$OPTION_WORDS" ;;
+    -*) option_other "$1" ;;
     *)
-      if ! printf '%s\n' "${ALL_TARGETS[@]}" | grep -qx -- "$1"; then
-        echo "fuzz.sh: no target '$1' (targets: ${ALL_TARGETS[*]})" >&2
-        exit 2
-      fi
+      printf '%s\n' "${ALL_TARGETS[@]}" | grep -qx -- "$1" || option_fail "no target '$1' (targets: ${ALL_TARGETS[*]})"
       targets+=("$1"); shift ;;
   esac
 done

@@ -28,26 +28,19 @@ file_id.diz.
 EOF
 }
 
-fail_usage() {  # one line, status 2, nothing written
-  echo "$me: $1 (try --help)" >&2
-  exit 2
-}
-
+OPTIONS_ME=$me
+source "$root/scripts/options.sh"
 video=0
 build=1
 stage=""
 out=""
 while [ $# -gt 0 ]; do
   case "$1" in
-    --help | -h) usage; exit 0 ;;
     --video) video=1; shift ;;
     --no-build) build=0; shift ;;
-    --stage | --out)
-      [ $# -ge 2 ] && [ -n "$2" ] || fail_usage "$1 needs a folder"
-      if [ "$1" = --stage ]; then stage=$2; build=0; else out=$2; fi
-      shift 2 ;;
-    -*) fail_usage "unknown option $1" ;;
-    *) fail_usage "unexpected argument $1" ;;
+    --stage | --stage=*) option_value "$@"; stage=$OPTION_VALUE; build=0; shift "$OPTION_WORDS" ;;
+    --out | --out=*) option_value "$@"; out=$OPTION_VALUE; shift "$OPTION_WORDS" ;;
+    *) option_other "$1" ;;
   esac
 done
 

@@ -16,21 +16,16 @@ small JPEG files.
 EOF
 }
 
-fail() {
-  echo "stills.sh: $1 (see bash scripts/stills.sh --help)" >&2
-  exit 2
-}
 root=$(cd "$(dirname "$0")/.." && pwd)
+OPTIONS_ME=stills.sh
+source "$root/scripts/options.sh"
 stage="$root/build/stage"
 out="$root/docs/stills"
 while [ $# -gt 0 ]; do
   case "$1" in
-    --help | -h) usage; exit 0 ;;
-    --stage | --out)
-      [ $# -ge 2 ] || fail "$1 needs a folder"
-      if [ "$1" = --stage ]; then stage=$2; else out=$2; fi
-      shift 2 ;;
-    *) fail "unknown option $1" ;;
+    --stage | --stage=*) option_value "$@"; stage=$OPTION_VALUE; shift "$OPTION_WORDS" ;;
+    --out | --out=*) option_value "$@"; out=$OPTION_VALUE; shift "$OPTION_WORDS" ;;
+    *) option_other "$1" ;;
   esac
 done
 [ -x "$stage/bin/zept_record" ] || { echo "stills.sh: no $stage/bin/zept_record (build first)" >&2; exit 1; }

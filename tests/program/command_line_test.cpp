@@ -7,7 +7,10 @@
 #include "record_support.h"
 #include "fixtures.h"
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -25,10 +28,14 @@ std::string makeDemoTree() {
   makeDirs(root + "/scripts");
   makeDirs(root + "/build/stage/bin");
   fs::copy_file(sourceDir() + "/scripts/demo.sh", root + "/scripts/demo.sh");
+  fs::copy_file(sourceDir() + "/scripts/options.sh", root + "/scripts/options.sh");
   const std::string log = root + "/log";
   writeScript(root + "/scripts/setup.sh", "echo setup >> " + log + "\n");
   writeScript(root + "/scripts/build.sh", "echo build >> " + log + "\n");
+  // The recorder says where the scenes lie without being logged; anything
+  // else it is asked is.
   writeScript(root + "/build/stage/bin/zept_record",
+              "if [ \"$1\" = --print-scenes ]; then printf 'loading 15\\nscene 1 0 100\\nscene 2 100 88.25\\n'; exit 0; fi\n"
               "printf 'record %s in %s\\n' \"$*\" \"$PWD\" >> " + log + "\necho video > \"$1\"\n");
   writeScript(root + "/build/stage/bin/zept_linux",
               "state=silent\nxdpyinfo > /dev/null 2>&1 && state=answers\n"
@@ -44,35 +51,113 @@ std::vector<std::string> lines(const std::string& text) {
 }
 
 bool folderIsEmpty(const std::string& folder) { return fs::is_empty(folder); }
+
+// The folders whose *.sh files are the scripts people run.
+const char* const ScriptFolders[] = {"scripts", "tools/bench", "docs"};
+
+// Every script, copied into a tree of its own, with a recorder stand-in where
+// the stage's and the sanitizer build's would be, a DATA folder, and on the
+// PATH stand-ins for what the scripts go on to run (the package tools, the
+// build, the encoders, ssh). Each stand-in writes its command line into
+// <root>/log and fails, so a script that takes a mistake or --help for a
+// go-ahead leaves a trace and stops before it does anything.
+std::string makeScriptTree() {
+  const std::string root = makeTempDir("script_tree");
+  for (const char* folder : ScriptFolders) {
+    makeDirs(root + "/" + folder);
+    for (const auto& entry : fs::directory_iterator(sourceDir() + "/" + folder))
+      if (entry.path().extension() == ".sh")
+        fs::copy_file(entry.path(), root + "/" + folder + "/" + entry.path().filename().string());
+  }
+  const std::string standIn = "echo \"$0 $*\" >> " + root + "/log\nexit 1\n";
+  for (const char* stage : {"stage", "stage-asan"}) {
+    makeDirs(root + "/build/" + stage + "/bin");
+    makeDirs(root + "/build/" + stage + "/DATA");
+    writeFile(root + "/build/" + stage + "/DATA/.complete", "");
+    writeScript(root + "/build/" + stage + "/bin/zept_record", standIn);
+  }
+  makeDirs(root + "/stand-ins");
+  for (const char* program : {"apt-get", "dpkg", "sudo", "cmake", "ctest", "ninja", "clang", "dot", "convert", "zip",
+                              "ffmpeg", "ffprobe", "parallel", "ssh", "scp", "rsync", "Xvfb", "taskset"})
+    writeScript(root + "/stand-ins/" + program, standIn);
+  return root;
+}
+
+// The tree's files, to see that a run added, removed or changed none.
+std::vector<std::string> treeListing(const std::string& root) {
+  std::vector<std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(root))
+    files.push_back(entry.path().string() + " " +
+                    (entry.is_regular_file() ? std::to_string(fs::file_size(entry.path())) : std::string("dir")));
+  std::sort(files.begin(), files.end());
+  return files;
+}
 }  // namespace
 
 TEST(CommandLine, HelpEndsWellAndMistakesGiveOneLineAndStatusTwo) {
-  const std::string demoTree = makeDemoTree();
+  const std::string tree = makeScriptTree();
+  const std::string path = "PATH=" + tree + "/stand-ins:" + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin");
+  auto script = [&](const std::string& relative) {
+    return std::vector<std::string>{"/usr/bin/env", path, "/bin/bash", tree + "/" + relative};
+  };
   struct Tool {
     const char* name;
     std::vector<std::string> command;
-    std::vector<std::string> missingArgument;  // an option without its value, or no operand at all
+    // An option without its value (or, for the data generator, no operand at
+    // all); none for a tool that takes no values.
+    std::optional<std::vector<std::string>> missingValue;
   };
   const Tool tools[] = {
-      {"zept_record", {stageDir() + "/bin/zept_record"}, {"--fps"}},
-      {"zept_record", {stageDir() + "/bin/zept_record"}, {"out.mp4", "--size"}},
-      {"zept_datagen", {ZEPT_DATAGEN_PROGRAM}, {}},
-      {"frame_costs.sh", {"/bin/bash", sourceDir() + "/tools/bench/frame_costs.sh"}, {"--logs"}},
-      {"demo.sh", {"/bin/bash", demoTree + "/scripts/demo.sh"}, {"--video"}},
-      {"stills.sh", {"/bin/bash", sourceDir() + "/scripts/stills.sh"}, {"--out"}},
+      {"zept_record", {stageDir() + "/bin/zept_record"}, {{"--fps"}}},
+      {"zept_record", {stageDir() + "/bin/zept_record"}, {{"out.mp4", "--size"}}},
+      {"zept_datagen", {ZEPT_DATAGEN_PROGRAM}, {{}}},
+      {"build.sh", script("scripts/build.sh"), std::nullopt},
+      {"setup.sh", script("scripts/setup.sh"), std::nullopt},
+      {"test.sh", script("scripts/test.sh"), std::nullopt},
+      {"options.sh", script("scripts/options.sh"), std::nullopt},
+      {"demo.sh", script("scripts/demo.sh"), {{"--video"}}},
+      {"stills.sh", script("scripts/stills.sh"), {{"--out"}}},
+      {"release.sh", script("scripts/release.sh"), {{"--no-build", "--stage"}}},
+      {"fuzz.sh", script("scripts/fuzz.sh"), {{"model", "--seconds"}}},
+      {"damaged_data.sh", script("scripts/damaged_data.sh"), {{"--trees", "1", "--record"}}},
+      {"frame_costs.sh", script("tools/bench/frame_costs.sh"), {{"--logs"}}},
+      {"record_speed.sh", script("tools/bench/record_speed.sh"), {{"--run"}}},
+      {"scene_parts.sh", script("tools/bench/scene_parts.sh"), {{"--from", "1", "--to"}}},
+      {"make_frame_pictures.sh", script("docs/make_frame_pictures.sh"), {{"--moment"}}},
+      {"make_diagram.sh", script("docs/make_diagram.sh"), std::nullopt},
   };
+  // Every script is in the table: one added later gets these checks too.
+  for (const char* folder : ScriptFolders)
+    for (const auto& entry : fs::directory_iterator(sourceDir() + "/" + folder)) {
+      if (entry.path().extension() != ".sh") continue;
+      const std::string copy = tree + "/" + folder + "/" + entry.path().filename().string();
+      bool listed = false;
+      for (const Tool& tool : tools) listed = listed || tool.command.back() == copy;
+      EXPECT_TRUE(listed) << folder << "/" << entry.path().filename().string() << " is not in the table";
+    }
+
   struct Line {
     const char* name;
-    std::vector<std::string> args;  // after the tool's own; empty: its missing argument
+    std::vector<std::string> args;  // after the tool's own
     int status;
   };
+  const std::vector<std::string> listing = treeListing(tree);
   for (const Tool& tool : tools) {
-    const Line cases[] = {
+    std::vector<Line> cases = {
         {"help", {"--help"}, 0},
         {"unknown option", {"--bogus"}, 2},
+        {"unknown option with a value", {"--bogus=1"}, 2},
         {"unknown option before a good line", {"--bogus", "out.mp4"}, 2},
-        {"missing argument", tool.missingArgument, 2},
     };
+    if (tool.missingValue) {
+      cases.push_back({"missing value", *tool.missingValue, 2});
+      // The next word is an option: the value was left out, not "--help".
+      if (!tool.missingValue->empty()) {
+        std::vector<std::string> beforeHelp = *tool.missingValue;
+        beforeHelp.push_back("--help");
+        cases.push_back({"missing value before an option", beforeHelp, 2});
+      }
+    }
     for (const Line& c : cases) {
       SCOPED_TRACE(std::string(tool.name) + ": " + c.name);
       // Run from an empty folder: a tool that takes a mistake for a name
@@ -96,11 +181,13 @@ TEST(CommandLine, HelpEndsWellAndMistakesGiveOneLineAndStatusTwo) {
         EXPECT_EQ(r.err.rfind(std::string(tool.name) + ": ", 0), 0u) << r.err;
       }
       EXPECT_TRUE(folderIsEmpty(here)) << "something was written into " << here;
-      EXPECT_FALSE(fs::exists(demoTree + "/log")) << "demo.sh went on to set up or build";
+      EXPECT_FALSE(fs::exists(tree + "/log")) << "went on to run: " << readFile(tree + "/log");
+      EXPECT_TRUE(treeListing(tree) == listing) << "the script tree changed";
       if (!HasFailure()) fs::remove_all(here);
+      fs::remove(tree + "/log");
     }
   }
-  if (!HasFailure()) fs::remove_all(demoTree);
+  if (!HasFailure()) fs::remove_all(tree);
 }
 
 // Into a file the progress comes as plain lines, each a further 5 % or more,
@@ -170,6 +257,7 @@ TEST(DemoScript, PlaysOnADisplayAndRecordsAVideoWithoutOne) {
       {"a display that does not answer: recorded", Dead, {}, "@build/zept.mp4", "No display found: recording "},
       {"a display: played", Live, {}, "", ""},
       {"--record with a display", Live, {"--record", "--video", "party.mp4"}, "party.mp4", "Recording the demo into "},
+      {"--video=FILE without a display", None, {"--video=party.mp4"}, "party.mp4", "No display found: recording "},
       {"--play without a display", None, {"--play"}, "", ""},
   };
   for (const Case& c : cases) {

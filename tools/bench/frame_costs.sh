@@ -15,34 +15,26 @@
 #   --logs   keep the two frame logs there (default a temporary folder, removed)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
+OPTIONS_ME=frame_costs.sh
+source "$root/scripts/options.sh"
 stage="$root/build/stage"
 fps=30
 size=1024x768
 logs=""
 # The whole line is checked before anything runs or is written: a mistake
 # gives one line and status 2.
-fail() {
-  echo "frame_costs.sh: $1 (see frame_costs.sh --help)" >&2
-  exit 2
-}
 while [ $# -gt 0 ]; do
   case "$1" in
-    -h | --help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
-    --stage | --fps | --size | --logs)
-      [ $# -ge 2 ] || fail "$1 needs a value"
-      case "$1" in
-        --stage) stage=$2 ;;
-        --fps) fps=$2 ;;
-        --size) size=$2 ;;
-        --logs) logs=$2 ;;
-      esac
-      shift 2 ;;
-    *) fail "unknown option $1" ;;
+    --stage | --stage=*) option_value "$@"; stage=$OPTION_VALUE; shift "$OPTION_WORDS" ;;
+    --fps | --fps=*) option_value "$@"; fps=$OPTION_VALUE; shift "$OPTION_WORDS" ;;
+    --size | --size=*) option_value "$@"; size=$OPTION_VALUE; shift "$OPTION_WORDS" ;;
+    --logs | --logs=*) option_value "$@"; logs=$OPTION_VALUE; shift "$OPTION_WORDS" ;;
+    *) option_other "$1" ;;
   esac
 done
-case "$fps" in '' | *[!0-9]* | 0) fail "--fps takes a whole number of frames per second, not '$fps'" ;; esac
-case "$size" in [1-9]*x[1-9]*) ;; *) fail "--size takes WIDTHxHEIGHT, not '$size'" ;; esac
-[ -d "$stage" ] || fail "--stage: no folder $stage"
+option_whole --fps "$fps"
+case "$size" in [1-9]*x[1-9]*) ;; *) option_fail "--size takes WIDTHxHEIGHT, not '$size'" ;; esac
+[ -d "$stage" ] || option_fail "--stage: no folder $stage"
 stage=$(cd "$stage" && pwd)
 if [ -n "$logs" ]; then
   mkdir -p "$logs"
@@ -68,10 +60,18 @@ mkdir -p "$work/floor/DATA"
 # The machine may be shared: the load around the runs says how far to trust them.
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 
+# Where the scenes begin and how long they last, as the recorder has them:
+# "loading FRAMES", then "scene N START LENGTH" in seconds of the timeline,
+# which begins when the loading frames are over.
+scenes=$("$stage/bin/zept_record" --print-scenes)
+loading=$(awk -v f="$fps" '$1 == "loading" { printf "%.6f", $2 / f }' <<<"$scenes")
+mapfile -t starts < <(awk -v l="$loading" '$1 == "scene" { printf "%.6f\n", l + $3 }' <<<"$scenes")
+mapfile -t ends < <(awk -v l="$loading" '$1 == "scene" { printf "%.6f\n", l + $3 + $4 }' <<<"$scenes")
+
 # One still at 0 s selects the stills output, so no other frame is read back:
-# the log then holds the engine's own cost per frame.
-loading=$(awk -v f="$fps" 'BEGIN { printf "%.6f", 15 / f }')
-floor_end=$(awk -v l="$loading" 'BEGIN { printf "%.6f", l + 19 }')
+# the log then holds the engine's own cost per frame. The floor runs over the
+# opening scene's time.
+floor_end=${ends[0]}
 echo "floor: $size at $fps frames per second, empty DATA, until ${floor_end} s" >&2
 (cd "$work/floor/bin" && ./zept_record --fps "$fps" --size "$size" --to "$floor_end" --still 0 \
   --frame-log "$logs/floor.log" ../out > /dev/null)
@@ -93,24 +93,22 @@ stats() {
     printf "%d %.1f %.1f\n", NR, m, v[r] }'
 }
 
-names=("loading" "1 opening" "2 logo" "3 landscape" "4 rings" "5 orbit" "6 closing")
-lengths=(0 19 12 69 41 33.2 14)
+names=("1 opening" "2 logo" "3 landscape" "4 rings" "5 orbit" "6 closing")
 table() {  # column title
-  local floor_n floor_median floor_p99 n median p99 start end i
+  local floor_n floor_median floor_p99 n median p99 start end i name
   read -r floor_n floor_median floor_p99 < <(costs "$logs/floor.log" "$1" "$loading" "$floor_end" | stats)
   printf '\n%s\n%-22s %7s %10s %10s %9s %9s\n' "$2" "stretch" "frames" "median ms" "p99 ms" "median/fl" "p99/fl"
   printf '%-22s %7s %10s %10s %9s %9s\n' "floor (post-process)" "$floor_n" "$floor_median" "$floor_p99" "1.00" "1.00"
-  start=0
-  end=$loading
-  for i in "${!names[@]}"; do
-    if [ "$i" -gt 0 ]; then
-      start=$end
-      end=$(awk -v s="$start" -v l="${lengths[$i]}" 'BEGIN { printf "%.6f", s + l }')
+  for ((i = -1; i < ${#starts[@]}; i++)); do
+    if [ "$i" -lt 0 ]; then
+      name=loading start=0 end=$loading
+    else
+      name=${names[$i]:-"$((i + 1)) scene"} start=${starts[$i]} end=${ends[$i]}
     fi
     # The last scene runs to the end of the log (holds round up to whole frames).
-    [ "$i" -eq $((${#names[@]} - 1)) ] && end=100000
+    [ "$i" -eq $((${#starts[@]} - 1)) ] && end=100000
     read -r n median p99 < <(costs "$logs/scenes.log" "$1" "$start" "$end" | stats)
-    awk -v name="${names[$i]}" -v n="$n" -v m="$median" -v p="$p99" -v fm="$floor_median" -v fp="$floor_p99" \
+    awk -v name="$name" -v n="$n" -v m="$median" -v p="$p99" -v fm="$floor_median" -v fp="$floor_p99" \
       'BEGIN { printf "%-22s %7d %10.1f %10.1f %9.2f %9.2f\n", name, n, m, p, m / fm, p / fp }'
   done
 }

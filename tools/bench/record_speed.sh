@@ -13,25 +13,32 @@
 #   --seek-only  no whole recordings, only the seek
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
+OPTIONS_ME=record_speed.sh
+source "$root/scripts/options.sh"
 stage="$root/build/stage"
 runs=()
 seek=150
 clip=5
 whole=1
-usage() { sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; }
-need() { [ $# -ge 2 ] || { echo "record_speed.sh: $1 needs a value" >&2; exit 2; }; }
 while [ $# -gt 0 ]; do
   case "$1" in
-    --stage) need "$@"; stage=$(cd "$2" && pwd); shift 2 ;;
-    --run) need "$@"; runs+=("$2"); shift 2 ;;
-    --seek) need "$@"; seek=$2; shift 2 ;;
-    --clip) need "$@"; clip=$2; shift 2 ;;
+    --stage | --stage=*) option_value "$@"; stage=$OPTION_VALUE; shift "$OPTION_WORDS" ;;
+    --run | --run=*) option_value "$@"; runs+=("$OPTION_VALUE"); shift "$OPTION_WORDS" ;;
+    --seek | --seek=*) option_value "$@"; seek=$OPTION_VALUE; shift "$OPTION_WORDS" ;;
+    --clip | --clip=*) option_value "$@"; clip=$OPTION_VALUE; shift "$OPTION_WORDS" ;;
     --seek-only) whole=0; shift ;;
-    -h | --help) usage; exit 0 ;;
-    *) echo "record_speed.sh: unknown argument $1" >&2; exit 2 ;;
+    *) option_other "$1" ;;
   esac
 done
 [ ${#runs[@]} -gt 0 ] || runs=(800x600@30)
+for run in "${runs[@]}"; do
+  [[ "$run" =~ ^[1-9][0-9]*x[1-9][0-9]*@[1-9][0-9]*$ ]] || option_fail "--run takes WIDTHxHEIGHT@FPS, not '$run'"
+done
+[[ "$seek" =~ ^[0-9]+(\.[0-9]+)?$ ]] || option_fail "--seek takes seconds, not '$seek'"
+[[ "$clip" =~ ^[0-9]*\.?[0-9]+$ ]] && awk -v c="$clip" 'BEGIN { exit !(c > 0) }' ||
+  option_fail "--clip takes seconds above 0, not '$clip'"
+[ -d "$stage" ] || option_fail "--stage: no folder $stage"
+stage=$(cd "$stage" && pwd)
 [ -x "$stage/bin/zept_record" ] || { echo "record_speed.sh: no $stage/bin/zept_record (build it first)" >&2; exit 1; }
 [ -d "$stage/DATA" ] || { echo "record_speed.sh: no $stage/DATA (build the zept_data target first)" >&2; exit 1; }
 

@@ -18,6 +18,8 @@
 #                 e.g. rings=glm/gyuruk.glm,glm/gyuru1.glm sky=egbolt/egbolt1.glm
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
+OPTIONS_ME=scene_parts.sh
+source "$root/scripts/options.sh"
 stage="$root/build/stage"
 from=""
 to=""
@@ -25,37 +27,27 @@ size=800x600
 fps=30
 rounds=2
 variants=()
-fail() {
-  echo "scene_parts.sh: $1 (see scene_parts.sh --help)" >&2
-  exit 2
-}
 while [ $# -gt 0 ]; do
   case "$1" in
-    -h | --help) sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
-    --stage | --from | --to | --size | --fps | --rounds)
-      [ $# -ge 2 ] || fail "$1 needs a value"
-      case "$1" in
-        --stage) stage=$2 ;;
-        --from) from=$2 ;;
-        --to) to=$2 ;;
-        --size) size=$2 ;;
-        --fps) fps=$2 ;;
-        --rounds) rounds=$2 ;;
-      esac
-      shift 2 ;;
-    -*) fail "unknown option $1" ;;
+    --stage | --stage=*) option_value "$@"; stage=$OPTION_VALUE; shift "$OPTION_WORDS" ;;
+    --from | --from=*) option_value "$@"; from=$OPTION_VALUE; shift "$OPTION_WORDS" ;;
+    --to | --to=*) option_value "$@"; to=$OPTION_VALUE; shift "$OPTION_WORDS" ;;
+    --size | --size=*) option_value "$@"; size=$OPTION_VALUE; shift "$OPTION_WORDS" ;;
+    --fps | --fps=*) option_value "$@"; fps=$OPTION_VALUE; shift "$OPTION_WORDS" ;;
+    --rounds | --rounds=*) option_value "$@"; rounds=$OPTION_VALUE; shift "$OPTION_WORDS" ;;
+    -*) option_other "$1" ;;
     *=*) variants+=("$1"); shift ;;
-    *) fail "a variant is NAME=FILE,FILE..., not '$1'" ;;
+    *) option_fail "a variant is NAME=FILE,FILE..., not '$1'" ;;
   esac
 done
 number() { [[ "$1" =~ ^[0-9]+(\.[0-9]+)?$ ]]; }
-number "$from" || fail "--from takes seconds, not '$from'"
-number "$to" || fail "--to takes seconds, not '$to'"
-awk -v a="$from" -v b="$to" 'BEGIN { exit !(b > a) }' || fail "--to must lie after --from"
-case "$fps" in '' | *[!0-9]* | 0) fail "--fps takes a whole number of frames per second, not '$fps'" ;; esac
-case "$rounds" in '' | *[!0-9]* | 0) fail "--rounds takes a whole number, not '$rounds'" ;; esac
-case "$size" in [1-9]*x[1-9]*) ;; *) fail "--size takes WIDTHxHEIGHT, not '$size'" ;; esac
-[ -d "$stage" ] || fail "--stage: no folder $stage"
+number "$from" || option_fail "--from takes seconds, not '$from'"
+number "$to" || option_fail "--to takes seconds, not '$to'"
+awk -v a="$from" -v b="$to" 'BEGIN { exit !(b > a) }' || option_fail "--to must lie after --from"
+option_whole --fps "$fps"
+option_whole --rounds "$rounds"
+case "$size" in [1-9]*x[1-9]*) ;; *) option_fail "--size takes WIDTHxHEIGHT, not '$size'" ;; esac
+[ -d "$stage" ] || option_fail "--stage: no folder $stage"
 stage=$(cd "$stage" && pwd)
 [ -x "$stage/bin/zept_record" ] || { echo "scene_parts.sh: no $stage/bin/zept_record (build it first)" >&2; exit 1; }
 [ -d "$stage/DATA" ] || { echo "scene_parts.sh: no $stage/DATA (build the zept_data target first)" >&2; exit 1; }
@@ -75,8 +67,8 @@ make_run() {  # name files
   local IFS=,
   for file in $2; do
     [ -n "$file" ] || continue
-    case "$file" in /* | *..*) fail "variant $1: $file must be a path inside DATA" ;; esac
-    [ -e "$stage/DATA/$file" ] || fail "variant $1: no DATA/$file"
+    case "$file" in /* | *..*) option_fail "variant $1: $file must be a path inside DATA" ;; esac
+    [ -e "$stage/DATA/$file" ] || option_fail "variant $1: no DATA/$file"
     rm -f "$dir/DATA/$file"
     : > "$dir/DATA/$file"
   done
@@ -84,8 +76,8 @@ make_run() {  # name files
 make_run "as-generated" ""
 for v in "${variants[@]}"; do
   name=${v%%=*}
-  [[ "$name" =~ ^[A-Za-z0-9_-]+$ ]] || fail "a variant's name is letters, digits, - and _, not '$name'"
-  [ ! -d "$work/$name" ] || fail "variant $name given twice"
+  [[ "$name" =~ ^[A-Za-z0-9_-]+$ ]] || option_fail "a variant's name is letters, digits, - and _, not '$name'"
+  [ ! -d "$work/$name" ] || option_fail "variant $name given twice"
   make_run "$name" "${v#*=}"
   names+=("$name")
 done
