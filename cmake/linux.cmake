@@ -82,16 +82,6 @@ if(ZEPT_FUZZ)
   add_subdirectory(tests/fuzz)
 endif()
 
-# Contact sheet: renders every model and picture of the DATA tree into one
-# picture on a headless context, for a person to judge the data set.
-file(GLOB ZEPT_CONTACTSHEET CONFIGURE_DEPENDS tools/contactsheet/*.cpp)
-if(ZEPT_CONTACTSHEET)
-  add_executable(zept_contactsheet ${ZEPT_CONTACTSHEET})
-  target_compile_options(zept_contactsheet PRIVATE ${ZEPT_WARNINGS})
-  target_link_libraries(zept_contactsheet PRIVATE zept_engine_linux zept_window_glut OpenGL::EGL)
-  set_target_properties(zept_contactsheet PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tools")
-endif()
-
 # zept_record: the same engine with a headless platform side (EGL, a virtual
 # clock advancing one frame per composed frame, a frame grabber). Every file of
 # src/platform/record belongs to it, its main included.
@@ -104,6 +94,28 @@ if(ZEPT_PLATFORM_RECORD)
   target_compile_definitions(zept_record PRIVATE ZEPT_DUAL=0)
   target_link_libraries(zept_record PRIVATE GLEW::GLEW OpenGL::GL OpenGL::GLU OpenGL::EGL)
   set_target_properties(zept_record PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${ZEPT_BIN}")
+endif()
+
+# Contact sheet: every model and picture of a DATA tree and a dozen moments of
+# the show in one picture, for a person to judge the data set. The engine does
+# the reading and drawing: in process on a headless context (the context of
+# the OpenGL tests), and through zept_record for the moments.
+file(GLOB ZEPT_CONTACTSHEET CONFIGURE_DEPENDS tools/contactsheet/*.cpp)
+if(ZEPT_CONTACTSHEET AND TARGET zept_record)
+  find_package(PNG REQUIRED)
+  add_executable(zept_contactsheet ${ZEPT_CONTACTSHEET} tests/support/gl_context.cpp)
+  target_include_directories(zept_contactsheet PRIVATE tests/support)
+  target_compile_options(zept_contactsheet PRIVATE ${ZEPT_WARNINGS})
+  target_compile_definitions(zept_contactsheet PRIVATE ZEPT_RECORDER="$<TARGET_FILE:zept_record>")
+  target_link_libraries(zept_contactsheet PRIVATE zept_engine_linux zept_window_glut OpenGL::EGL PNG::PNG)
+  add_dependencies(zept_contactsheet zept_record)
+  set_target_properties(zept_contactsheet PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tools")
+  if(ZEPT_TESTS)
+    add_test(NAME tools.contactsheet
+      COMMAND bash "${CMAKE_SOURCE_DIR}/tools/contactsheet/contactsheet_test.sh"
+        "$<TARGET_FILE:zept_contactsheet>" "$<TARGET_FILE:zept_record>" "${ZEPT_STAGE}/DATA")
+    set_tests_properties(tools.contactsheet PROPERTIES LABELS data TIMEOUT 900)
+  endif()
 endif()
 
 # The release archive (scripts/release.sh) from this stage. The Windows and

@@ -28,6 +28,7 @@ PACKAGES=(
   mingw-w64 g++-mingw-w64-i686 gcc-mingw-w64-i686
   wine wine64 wine32:i386
   libvorbis-dev libmp3lame-dev vorbis-tools sox ffmpeg
+  libpng-dev
   clang libclang-rt-14-dev
   graphviz
   zip unzip

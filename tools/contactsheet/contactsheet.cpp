@@ -1,60 +1,40 @@
-// zept_contactsheet DATA OUT.ppm: renders every model and picture of a DATA
-// tree, plus a few scenes framed as the demo frames them, into one labelled
-// picture on a headless Mesa context (EGL, surfaceless, a pbuffer).
+// zept_contactsheet [--recorder FILE] [--tiles FILE] DATA OUT: one labelled
+// picture of a DATA tree for a person to judge the data set. At the top a
+// dozen moments of the show as zept_record draws them; then every model the
+// loading script and the world load, each drawn alone by the engine's frame;
+// then every picture as the engine's image reader decodes it. OUT is a PNG
+// file, or a binary PPM when its name ends in ".ppm".
 #include "sheet.h"
-#include <EGL/egl.h>
-#include <EGL/eglext.h>
+#include <png.h>
 #include <algorithm>
-#include <array>
-#include <cmath>
+#include <cctype>
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <filesystem>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
 
 namespace {
+const char* const Usage =
+    "usage: zept_contactsheet [--recorder FILE] [--tiles FILE] DATA_DIR OUT.png\n"
+    "  --recorder FILE  the zept_record that draws the moments of the show\n"
+    "                   (default: the one built beside this tool)\n"
+    "  --tiles FILE     also write where each tile lies: kind x y width height label\n";
 
-bool openContext(int width, int height) {
-  auto getPlatformDisplay =
-      reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-  if (!getPlatformDisplay) return false;
-  EGLDisplay display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-  if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr)) return false;
-  const EGLint attributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8,
-                               EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8, EGL_DEPTH_SIZE, 24,
-                               EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
-  EGLConfig config;
-  EGLint found = 0;
-  if (!eglChooseConfig(display, attributes, &config, 1, &found) || found < 1) return false;
-  if (!eglBindAPI(EGL_OPENGL_API)) return false;
-  const EGLint contextAttributes[] = {EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT,
-                                      EGL_NONE};
-  EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttributes);
-  if (context == EGL_NO_CONTEXT) return false;
-  const EGLint pbuffer[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
-  EGLSurface surface = eglCreatePbufferSurface(display, config, pbuffer);
-  if (surface == EGL_NO_SURFACE || !eglMakeCurrent(display, surface, surface, context)) return false;
-  // GLEW built for GLX reports "no GLX display" under EGL after loading the
-  // entry points; that one error is expected.
-  GLenum status = glewInit();
-  return status == GLEW_OK || status == GLEW_ERROR_NO_GLX_DISPLAY;
-}
-
-// ---- The sheet picture, with a tiny label font ------------------------------------------
 struct Sheet {
   int width, height;
   std::vector<uint8_t> rgb;
 };
 
-void paste(Sheet& sheet, const std::vector<float>& px, int w, int h, int x0, int y0) {
-  for (int y = 0; y < h; y++)
-    for (int x = 0; x < w; x++) {
-      int sx = x0 + x, sy = y0 + y;
-      if (sx < 0 || sy < 0 || sx >= sheet.width || sy >= sheet.height) continue;
-      for (int k = 0; k < 3; k++)
-        sheet.rgb[(size_t(sy) * sheet.width + sx) * 3 + k] =
-            uint8_t(std::lround(std::clamp(px[(size_t(y) * w + x) * 4 + k], 0.0f, 1.0f) * 255));
-    }
-}
+// Where the tiles of one kind go: so many a row, each under a label line.
+struct Section {
+  const char* kind;
+  int columns, tileWidth, tileHeight;
+  std::vector<Tile> tiles;
+  int rows() const { return (int(tiles.size()) + columns - 1) / columns; }
+};
+constexpr int LabelBand = 16, RowGap = 20;
 
 const char* glyph(char c) {
   // 3 x 5 digits and capitals, row-major bits.
@@ -91,7 +71,7 @@ void label(Sheet& sheet, int x, int y, const std::string& text) {
             for (int dx = 0; dx < s; dx++) {
               int px = x + int(i) * 4 * s + c * s + dx, py = y + r * s + dy;
               if (px >= 0 && py >= 0 && px < sheet.width && py < sheet.height) {
-                uint8_t* p = &sheet.rgb[(size_t(py) * sheet.width + px) * 3];
+                uint8_t* p = &sheet.rgb[(size_t(py) * size_t(sheet.width) + size_t(px)) * 3];
                 p[0] = 255;
                 p[1] = 240;
                 p[2] = 120;
@@ -100,238 +80,148 @@ void label(Sheet& sheet, int x, int y, const std::string& text) {
   }
 }
 
-// A picture shown as stored (alpha over a chequer), scaled to fit the tile.
-std::vector<float> pictureTile(const SheetImage& img, int w, int h) {
-  std::vector<float> px(size_t(w) * h * 4, 0.12f);
-  float scale = std::min(float(w) / img.width, float(h) / img.height);
-  int dw = std::max(1, int(img.width * scale)), dh = std::max(1, int(img.height * scale));
-  int ox = (w - dw) / 2, oy = (h - dh) / 2;
-  for (int y = 0; y < dh; y++)
-    for (int x = 0; x < dw; x++) {
-      int sx = std::min(img.width - 1, int(x / scale)), sy = std::min(img.height - 1, int(y / scale));
-      const uint8_t* s = &img.pixels[(size_t(img.height - 1 - sy) * img.width + sx) * img.components];
-      float a = img.components == 4 ? s[3] / 255.0f : 1.0f;
-      float back = ((x / 8 + y / 8) % 2) ? 0.35f : 0.25f;
-      float* d = &px[(size_t(oy + y) * w + ox + x) * 4];
-      for (int k = 0; k < 3; k++) d[k] = s[k] / 255.0f * a + back * (1 - a);
-      d[3] = 1;
-    }
-  return px;
+void paste(Sheet& sheet, const Tile& tile, int x0, int y0) {
+  for (int y = 0; y < tile.height && y0 + y < sheet.height; y++) {
+    const int w = std::min(tile.width, sheet.width - x0);
+    if (w <= 0) return;
+    std::copy_n(&tile.rgb[size_t(y) * size_t(tile.width) * 3], size_t(w) * 3,
+                &sheet.rgb[(size_t(y0 + y) * size_t(sheet.width) + size_t(x0)) * 3]);
+  }
 }
 
+bool endsWith(const std::string& text, const char* suffix) {
+  const size_t n = std::char_traits<char>::length(suffix);
+  return text.size() >= n && text.compare(text.size() - n, n, suffix) == 0;
+}
+
+bool writePpm(const std::string& path, const Sheet& sheet) {
+  FILE* out = fopen(path.c_str(), "wb");
+  if (!out) return false;
+  fprintf(out, "P6\n%d %d\n255\n", sheet.width, sheet.height);
+  const bool written = fwrite(sheet.rgb.data(), 1, sheet.rgb.size(), out) == sheet.rgb.size();
+  return fclose(out) == 0 && written;
+}
 }  // namespace
 
+bool readPng(const std::string& path, Tile& tile) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+  image.format = PNG_FORMAT_RGB;
+  tile.width = int(image.width);
+  tile.height = int(image.height);
+  tile.rgb.assign(PNG_IMAGE_SIZE(image), 0);
+  if (!png_image_finish_read(&image, nullptr, tile.rgb.data(), 0, nullptr)) {
+    png_image_free(&image);
+    return false;
+  }
+  return true;
+}
+
+bool writePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = png_uint_32(width);
+  image.height = png_uint_32(height);
+  image.format = PNG_FORMAT_RGB;
+  return png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
+}
+
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    fprintf(stderr, "usage: zept_contactsheet DATA_DIR OUT.ppm\n");
+  std::string recorder = ZEPT_RECORDER, tilesPath;
+  std::vector<std::string> names;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      fputs(Usage, stdout);
+      return 0;
+    }
+    if ((arg == "--recorder" || arg == "--tiles") && i + 1 < argc) {
+      (arg == "--recorder" ? recorder : tilesPath) = argv[++i];
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      fprintf(stderr, "zept_contactsheet: unknown option %s\n%s", arg.c_str(), Usage);
+      return 2;
+    } else {
+      names.push_back(arg);
+    }
+  }
+  if (names.size() != 2) {
+    fputs(Usage, stderr);
     return 2;
   }
-  const std::string root = argv[1];
-  const int TileW = 320, TileH = 240, SceneW = 480, SceneH = 360, PicW = 240, PicH = 180;
-  const int StillW = 640, StillH = 480;
-  if (!openContext(StillW, StillH)) {
-    fprintf(stderr, "zept_contactsheet: no EGL context\n");
+  std::error_code error;
+  const fs::path data = fs::canonical(names[0], error);
+  if (error || !fs::is_directory(data)) {
+    fprintf(stderr, "zept_contactsheet: %s is not a folder\n", names[0].c_str());
+    return 2;
+  }
+  const std::string output = fs::absolute(names[1]).string();
+  recorder = fs::absolute(recorder).string();
+  tilesPath = tilesPath.empty() ? tilesPath : fs::absolute(tilesPath).string();
+
+  // The engine and the recorder read "../DATA/": both work in a scratch
+  // folder that holds the tree (a link to it) beside their own bin/.
+  char pattern[] = "/tmp/zept_sheet.XXXXXX";
+  if (!mkdtemp(pattern)) {
+    perror("zept_contactsheet: scratch folder");
     return 1;
   }
-  sheetSetDataRoot(root);
-  sheetInitState();
+  const fs::path scratch = pattern;
+  const fs::path previous = fs::current_path();
+  std::error_code linked, made, moved, logFolder;
+  fs::create_directory_symlink(data, scratch / "DATA", linked);
+  fs::create_directories(scratch / "bin", made);
+  fs::create_directories(scratch / "INFO", logFolder);   // for the recorder's log file; it goes on without
+  fs::current_path(scratch / "bin", moved);
+  if (linked || made || moved) {
+    fprintf(stderr, "zept_contactsheet: cannot prepare %s\n", scratch.c_str());
+    return 1;
+  }
 
-  // Models, in the order of the demo's loading, then the world's own.
-  const char* modelFiles[] = {"glm/szobor.glm", "glm/harmadik.glm", "glm/gyuruk.glm", "glm/gyuru1.glm",
-                              "glm/gyuru2.glm", "glm/gyuru3.glm", "glm/gyuru4.glm", "glm/gyuru5.glm",
-                              "glm/gyuru6.glm", "glm/gyuru7.glm", "glm/gyuru8.glm", "glm/nyalab.glm",
-                              "glm/korengeteg.glm", "glm/szivarvany.glm", "glm/fu_m.glm", "glm/fu_n.glm",
-                              "egbolt/egbolt1.glm", "egbolt/egbolt2.glm", "egbolt/egbolt3.glm"};
-  std::map<std::string, SheetModel> models;
-  for (const char* f : modelFiles) {
-    if (!readModel(root + "/" + f, models[f])) {
-      fprintf(stderr, "zept_contactsheet: cannot read %s\n", f);
-      return 1;
+  bool complete = true;
+  Section scenes{"scene", 3, 640, 480, {}}, models{"model", 6, 320, 240, {}}, pictures{"picture", 8, 240, 180, {}};
+  std::string problem;
+  if (!sceneTiles(recorder, scratch.string(), scenes.tileWidth, scenes.tileHeight, scenes.tiles, problem)) {
+    fprintf(stderr, "zept_contactsheet: no moments of the show: %s\n", problem.c_str());
+    complete = false;
+  }
+  if (openEngine()) {
+    models.tiles = modelTiles(models.tileWidth, models.tileHeight);
+    pictures.tiles = pictureTiles((scratch / "DATA").string(), pictures.tileWidth, pictures.tileHeight);
+  } else {
+    fprintf(stderr, "zept_contactsheet: no headless OpenGL context: no models or pictures\n");
+    complete = false;
+  }
+
+  Sheet sheet{1920, 0, {}};
+  for (const Section* s : {&scenes, &models, &pictures}) sheet.height += s->rows() * (s->tileHeight + RowGap);
+  sheet.rgb.assign(size_t(sheet.width) * size_t(sheet.height) * 3, 20);
+  FILE* listing = tilesPath.empty() ? nullptr : fopen(tilesPath.c_str(), "w");
+  int top = 0;
+  for (const Section* s : {&scenes, &models, &pictures}) {
+    for (size_t i = 0; i < s->tiles.size(); ++i) {
+      const Tile& tile = s->tiles[i];
+      const int x = int(i % size_t(s->columns)) * s->tileWidth;
+      const int y = top + int(i / size_t(s->columns)) * (s->tileHeight + RowGap);
+      paste(sheet, tile, x, y + LabelBand);
+      label(sheet, x + 4, y + 2, tile.label);
+      if (listing)
+        fprintf(listing, "%s %d %d %d %d %s\n", s->kind, x, y + LabelBand, tile.width, tile.height, tile.label.c_str());
     }
+    top += s->rows() * (s->tileHeight + RowGap);
   }
-  SheetTerrain terrain;
-  bool haveTerrain = readTerrain(root + "/map/2map", terrain);
+  if (listing) fclose(listing);
 
-  std::vector<std::string> pictures;
-  for (const auto& entry : std::filesystem::directory_iterator(root + "/tex")) pictures.push_back("tex/" + entry.path().filename().string());
-  pictures.push_back("map/map_t/0.tex");
-  pictures.push_back("map/map_t/viz.tga");
-  pictures.push_back("map/2map/hma1.dat");
-  pictures.push_back("map/2map/hma2.dat");
-  std::sort(pictures.begin(), pictures.end());
-
-  const int SheetW = 1920;
-  int stillRows = 3;
-  int sceneRows = 2, modelRows = int((std::size(modelFiles) + 5) / 6), picRows = int((pictures.size() + 7) / 8);
-  Sheet sheet{SheetW, stillRows * (StillH + 20) + sceneRows * (SceneH + 20) + modelRows * (TileH + 20) + picRows * (PicH + 20), {}};
-  sheet.rgb.assign(size_t(sheet.width) * sheet.height * 3, 20);
-
-  // ---- Scenes, framed as the script frames them -------------------------------------------
-  auto world = [](float x, float y, float z) { return std::array<float, 3>{x, y, -z}; };
-  auto sky = [&](SheetScene& s) {
-    for (int i = 1; i <= 3; i++)
-      s.slots.push_back({&models["egbolt/egbolt" + std::to_string(i) + ".glm"], {0, 0, 0}, {0, 0, 0}, true});
-  };
-  auto place = [&](SheetScene& s, const char* file, std::array<float, 3> p, std::array<float, 3> rot) {
-    s.slots.push_back({&models[file], {p[0], p[1], p[2]}, {rot[0], rot[1], rot[2]}, false});
-  };
-  auto ringGroup = [&](SheetScene& s, bool bobbing) {
-    place(s, "glm/korengeteg.glm", world(256, -0.45f, -256), {0, 0, 0});
-    place(s, "glm/gyuruk.glm", world(256, 0, -256), {0, 0, 0});
-    place(s, "glm/gyuru1.glm", world(256, 0, -256), {0, 0, 0});
-    const float phases[7] = {70, 140, 210, 280, 350, 60, 130};
-    for (int i = 2; i <= 8; i++)
-      place(s, ("glm/gyuru" + std::to_string(i) + ".glm").c_str(),
-            world(256, bobbing ? std::sin(phases[i - 2] + 9.0f) : 0, -256), {0, 0, 0});
-  };
-  auto shot = [](float ex, float ey, float ez, float lx, float ly, float lz) {
-    float e[3] = {ex, ey, ez}, l[3] = {lx, ly, lz};
-    return cameraLookingAt(e, l);
-  };
-  struct Preview {
-    std::string title;
-    SheetScene scene;
-  };
-  std::vector<Preview> previews;
-  {
-    Preview p{"LOADING STEP 6", {}};
-    p.scene.camera = SheetCamera{{0, 0, 0}, 0, 0};
-    sky(p.scene);
-    p.scene.overlays = {{-1, 0, 3, 1, "betoltk.tga", 1}, {0, 0.89f, 0.5f, 0.04f, "betoltcsik.tga", 1}};
-    previews.push_back(p);
+  fs::current_path(previous, error);
+  if (complete)
+    fs::remove_all(scratch, error);   // the link goes, not the tree it names
+  else
+    fprintf(stderr, "zept_contactsheet: the scratch folder %s is kept\n", scratch.c_str());
+  if (!(endsWith(output, ".ppm") ? writePpm(output, sheet) : writePng(output, sheet.width, sheet.height, sheet.rgb))) {
+    fprintf(stderr, "zept_contactsheet: cannot write %s\n", output.c_str());
+    return 1;
   }
-  {
-    Preview p{"SCENE 1 SHOT 1", {}};
-    p.scene.camera = shot(0.4f, 1.8f, -1.7f, 0.4f, 1.8f, 0);
-    sky(p.scene);
-    place(p.scene, "glm/szobor.glm", {0, 0, 0}, {0, 0, 0});
-    previews.push_back(p);
-  }
-  {
-    Preview p{"SCENE 2 LOGO", {}};
-    p.scene.camera = shot(-3, 2, -6, -3, 2, 0);
-    sky(p.scene);
-    place(p.scene, "glm/szobor.glm", {0, 0, 0}, {0, 0, 0});
-    p.scene.overlays = {{-0.1f, -0.1f, 1, 1, "elogo.tga", 1}};
-    previews.push_back(p);
-  }
-  {
-    Preview p{"SCENE 3 SHOT 2", {}};
-    p.scene.camera = shot(260, 2, -260, 256, 3, -256);
-    sky(p.scene);
-    p.scene.skyPicture = "egbolt3.tga";
-    ringGroup(p.scene, false);
-    previews.push_back(p);
-  }
-  {
-    Preview p{"SCENE 3 SHOT 12 LOW", {}};
-    p.scene.camera = shot(260, 0.18f, -263.6f, 256, 0.5f, -256);
-    sky(p.scene);
-    p.scene.skyPicture = "egbolt3.tga";
-    ringGroup(p.scene, false);
-    previews.push_back(p);
-  }
-  {
-    Preview p{"SCENE 4 SHOT 4", {}};
-    p.scene.camera = shot(263.2f, 1.4f, -261.2f, 256, 1.8f, -256);
-    sky(p.scene);
-    p.scene.skyPicture = "egbolt3.tga";
-    ringGroup(p.scene, true);
-    place(p.scene, "glm/nyalab.glm", world(256, 0, -256), {0, 360 - 40.0f, 0});
-    place(p.scene, "glm/szivarvany.glm", world(240, 0, -258), {360, 90, 360});
-    for (int k = 0; k < 9; k++)
-      p.scene.overlays.push_back({0.1f + 0.28f * k - 0.9f, (k % 2 == 0) ? 0.82f : 0.72f, 0.24f, 0.18f,
-                                  "ef_" + std::to_string(k + 1) + ".tga", 1});
-    previews.push_back(p);
-  }
-  {
-    Preview p{"SCENE 5 ORBIT", {}};
-    float a = 40;
-    float eye[3] = {43 * std::sin(a * 3.14f / 180), 36, 43 * std::cos(a * 3.14f / 180)};
-    p.scene.camera = SheetCamera{{-eye[0], -eye[1], eye[2]}, 2, a + 180};
-    sky(p.scene);
-    p.scene.skyPicture = "egbolt2.tga";
-    place(p.scene, "glm/harmadik.glm", {0, 0, 0}, {0, 0, 0});
-    place(p.scene, "glm/szobor.glm", world(0, 43.8f, 0), {15, 360, 360});
-    p.scene.particles = true;
-    previews.push_back(p);
-  }
-  {
-    Preview p{"SCENE 6 CLOSING", {}};
-    p.scene.camera = shot(20, 26, 30, 0, 0, 0);
-    sky(p.scene);
-    p.scene.overlays = {{0, 0, 1, 1, "vlogo.tga", 0.5f}};
-    previews.push_back(p);
-  }
-  // The real statue of the orbit scene is three times larger: scale its copy.
-  SheetModel bigStatue = models["glm/szobor.glm"];
-  for (SheetPart& part : bigStatue.parts)
-    for (float& v : part.pos) v *= 3;
-  for (Preview& p : previews)
-    for (SheetSlot& s : p.scene.slots)
-      if (s.position[1] > 40 && s.model == &models["glm/szobor.glm"]) s.model = &bigStatue;
-  for (size_t i = 0; i < previews.size(); i++) {
-    SheetScene& s = previews[i].scene;
-    bool landscape = previews[i].title.rfind("SCENE 3", 0) == 0 || previews[i].title.rfind("SCENE 4", 0) == 0;
-    if (landscape && haveTerrain) {
-      s.terrain = &terrain;
-      s.grassFar = &models["glm/fu_m.glm"];
-      s.grassNear = &models["glm/fu_n.glm"];
-    }
-    drawScene(s, SceneW, SceneH);
-    std::vector<float> px = readBack(SceneW, SceneH);
-    composeLikeDemo(px, SceneW, SceneH, true);
-    int x = int(i % 4) * SceneW, y = stillRows * (StillH + 20) + int(i / 4) * (SceneH + 20);
-    paste(sheet, px, SceneW, SceneH, x, y + 16);
-    label(sheet, x + 4, y + 2, previews[i].title);
-  }
-
-  // ---- Every model, turned three quarters --------------------------------------------------
-  int top = stillRows * (StillH + 20) + sceneRows * (SceneH + 20);
-  for (size_t i = 0; i < std::size(modelFiles); i++) {
-    const SheetModel& m = models[modelFiles[i]];
-    TileStyle style = std::strncmp(modelFiles[i], "egbolt", 6) == 0 ? TileStyle::SkyInside
-                      : std::strstr(modelFiles[i], "/fu_") ? TileStyle::Grass
-                                                           : TileStyle::Object;
-    drawModelTile(m, TileW, TileH, style);
-    std::vector<float> px = readBack(TileW, TileH);
-    composeLikeDemo(px, TileW, TileH, false);
-    int x = int(i % 6) * TileW, y = top + int(i / 6) * (TileH + 20);
-    paste(sheet, px, TileW, TileH, x, y + 16);
-    size_t tris = 0;
-    for (const SheetPart& part : m.parts) tris += part.pos.size() / 9;
-    label(sheet, x + 4, y + 2,
-          std::string(modelFiles[i]) + " " + std::to_string(m.parts.size()) + "P " + std::to_string(tris) + "T");
-  }
-
-  // ---- Every picture, as stored -----------------------------------------------------------
-  top += modelRows * (TileH + 20);
-  for (size_t i = 0; i < pictures.size(); i++) {
-    SheetImage img;
-    // Height maps are bitmaps under another extension.
-    bool ok = readImage(root + "/" + pictures[i], img, pictures[i].find(".dat") != std::string::npos);
-    int x = int(i % 8) * PicW, y = top + int(i / 8) * (PicH + 20);
-    if (ok) paste(sheet, pictureTile(img, PicW, PicH), PicW, PicH, x, y + 16);
-    label(sheet, x + 4, y + 2,
-          pictures[i].substr(pictures[i].rfind('/') + 1) + " " + std::to_string(img.width) + "x" +
-              std::to_string(img.height) + (img.components == 4 ? " A" : ""));
-  }
-
-  // ---- Whole frames from the engine itself, at the top of the sheet ----------------------
-  std::vector<EngineStill> stills;
-  if (!renderEngineStills(root, StillW, StillH, stills)) fprintf(stderr, "zept_contactsheet: no engine stills\n");
-  for (size_t i = 0; i < stills.size(); i++) {
-    int x = int(i % 3) * StillW, y = int(i / 3) * (StillH + 20);
-    paste(sheet, stills[i].rgba, StillW, StillH, x, y + 16);
-    label(sheet, x + 4, y + 2, stills[i].title);
-  }
-
-  FILE* out = fopen(argv[2], "wb");
-  if (!out) return 1;
-  fprintf(out, "P6\n%d %d\n255\n", sheet.width, sheet.height);
-  fwrite(sheet.rgb.data(), 1, sheet.rgb.size(), out);
-  fclose(out);
-  printf("zept_contactsheet: %zu scenes, %zu models, %zu pictures -> %s\n", previews.size(), std::size(modelFiles),
-         pictures.size(), argv[2]);
-  return 0;
+  printf("zept_contactsheet: %zu moments, %zu models, %zu pictures -> %s\n", scenes.tiles.size(),
+         models.tiles.size(), pictures.tiles.size(), output.c_str());
+  return complete ? 0 : 1;
 }
