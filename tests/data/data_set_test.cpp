@@ -276,10 +276,11 @@ TEST_F(DataSet, StatueStandsAboutTwoUnitsTallAtTheOriginAndScalesForTheTemple) {
   EXPECT_NEAR(small.lo[1], 0.0f, 0.02f);
   EXPECT_GT(small.hi[1], 1.8f);
   EXPECT_LT(small.hi[1], 2.5f);
-  for (int k : {0, 2}) {
-    EXPECT_LT(std::fabs(small.lo[k]), 0.6f);
-    EXPECT_LT(std::fabs(small.hi[k]), 0.6f);
-  }
+  EXPECT_LT(std::fabs(small.lo[0]), 0.6f);
+  EXPECT_LT(std::fabs(small.hi[0]), 0.6f);
+  // Behind the origin, where the opening's camera starts and rises forward.
+  EXPECT_LT(small.hi[2], -0.1f);
+  EXPECT_GT(small.lo[2], -1.2f);
   // The opening shots look at head height (1.8) from 1.7 units in front (+z).
   Box head = boxOf(101, 2, 2);
   EXPECT_LT(head.lo[1], 1.8f);
@@ -330,7 +331,7 @@ TEST_F(DataSet, RingGroupModelsStayAroundTheirOrigin) {
       EXPECT_GT(b.lo[k], -14.0f);
       EXPECT_LT(b.hi[k], 14.0f);
     }
-    EXPECT_GT(b.lo[1], -0.5f);
+    EXPECT_GT(b.lo[1], -1.0f);   // stones and plinth reach into the meadow, half a unit down
     EXPECT_LT(b.hi[1], 7.0f);
   }
   // The bobbing rings (up to one unit up or down) never sink into the ground.
@@ -436,7 +437,7 @@ TEST_F(DataSet, TerrainPutsALevelMeadowUnderTheRingGroup) {
     for (int c = 52; c <= 76; c++) {
       const TerrainCell& cell = TerrainGrid.cells[r][c];
       if (std::hypot(r - 64, c - 64) > 12) continue;
-      EXPECT_EQ(cell.elevation, 128) << r << ", " << c;
+      EXPECT_EQ(cell.elevation, 127) << r << ", " << c;   // ground height -0.5
       EXPECT_GT(int(cell.green), int(cell.red) + int(cell.blue)) << r << ", " << c;
     }
   // Every eye of the landscape and ring scenes is above level ground.

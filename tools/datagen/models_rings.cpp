@@ -11,6 +11,19 @@ namespace {
 constexpr float CageBase = 3.4f;     // radius of the cage at the ground
 constexpr float CageTop = 5.6f;      // height where the cage arcs meet the pole
 constexpr int CageArcs = 6;
+// The meadow lies half a unit below the group's origin (the terrain's own
+// comment says why). What stands on it low and wide, the plinth, the ground
+// ring and its stones, stays below the lowest shots' eye (0.15 up) by more
+// than the near plane's distance, so the camera's glide over it never cuts
+// into it; the cage's feet come down to the ring.
+constexpr float Ground = -0.5f;
+}  // namespace
+
+namespace {
+// Where arc k stands around the pole, in radians. The half step turns the
+// arcs off the line the camera takes into the cage during the ring scene's
+// fourth shot, where at 30 frames per second it would graze one.
+float cageArcAngle(int k) { return 2 * Pi * (float(k) + 0.5f) / CageArcs; }
 }  // namespace
 
 float cageRadius(float height) {
@@ -19,9 +32,13 @@ float cageRadius(float height) {
 }
 
 // The floating rings stack up like a cone inside the cage; each keeps clear of
-// the cage even at the top of its bob (one unit up) and of its neighbours.
+// the cage even at the top of its bob (one unit up), of its neighbours and of
+// the sheaf of light around the pole. They stay within 1.1 units of the pole:
+// at low frame rates the camera's damped glide between the shots swings the
+// eye into the cage, to 1.7 units from the pole at the rings' heights, and it
+// must pass them by more than the near plane's distance.
 float floatingRingHeight(int index) { return 1.3f + 0.45f * float(index - 2); }
-float floatingRingRadius(int index) { return 0.85f * cageRadius(floatingRingHeight(index) + 1.0f) - 0.15f; }
+float floatingRingRadius(int index) { return 1.1f - 0.35f * float(index - 2) / 6.0f; }
 float floatingRingTube(int index) { return 0.075f - 0.004f * float(index - 2); }
 
 Model buildRingStand() {
@@ -30,15 +47,17 @@ Model buildRingStand() {
 
   Part pedestal;
   pedestal.material = {"talapzat.tga", "reszlet_MULTI_ko.tga"};
+  // Two steps, the lower sunk a little into the ground, the top 0.05 below the origin.
+  const float b = Ground - 0.05f;
   addLathe(pedestal,
-           {{0.0f, 0.0f}, {1.5f, 0.0f}, {1.5f, 0.14f}, {1.38f, 0.165f}, {1.1f, 0.165f}, {1.1f, 0.3f}, {1.0f, 0.325f},
-            {0.0f, 0.325f}},
+           {{0.0f, b}, {1.5f, b}, {1.5f, -0.31f}, {1.38f, -0.285f}, {1.1f, -0.285f}, {1.1f, -0.075f}, {1.0f, -0.05f},
+            {0.0f, -0.05f}},
            32, 6.0f, 1.5f, false);
 
   Part pole;
   pole.material = {"acel.tga"};
   addLathe(pole,
-           {{0.0f, 0.3f}, {0.16f, 0.3f}, {0.16f, 0.4f}, {0.09f, 0.5f}, {0.09f, 1.9f}, {0.13f, 1.95f}, {0.09f, 2.0f},
+           {{0.0f, -0.075f}, {0.16f, -0.075f}, {0.16f, 0.05f}, {0.09f, 0.2f}, {0.09f, 1.9f}, {0.13f, 1.95f}, {0.09f, 2.0f},
             {0.09f, 3.6f}, {0.13f, 3.65f}, {0.09f, 3.7f}, {0.09f, 5.4f}, {0.15f, 5.5f}, {0.08f, 5.6f}, {0.0f, 5.6f}},
            12, 1.0f, 0.5f, false);
 
@@ -47,7 +66,9 @@ Model buildRingStand() {
   cage.material = {"acel.tga"};
   for (int k = 0; k < CageArcs; k++) {
     std::vector<Vec3> path;
-    float around = 2 * Pi * k / CageArcs;
+    float around = cageArcAngle(k);
+    // A straight foot from the ground ring up to where the arc begins.
+    path.push_back({CageBase * std::sin(around), Ground + 0.1f, CageBase * std::cos(around)});
     for (int i = 0; i <= 28; i++) {
       float a = (Pi / 2) * float(i) / 28.0f;
       float r = CageBase * std::cos(a), y = CageTop * std::sin(a) * std::sin(a);
@@ -75,7 +96,7 @@ Model buildGroundRing() {
   Part ring;
   ring.material = {"arany.tga"};
   addTorus(ring, CageBase, 0.1f, 72, 8, 12.0f, 1.0f);
-  translatePart(ring, 0, {0, 0.1f, 0});
+  translatePart(ring, 0, {0, Ground + 0.1f, 0});
 
   // Sockets where the cage arcs come down, set with red stones.
   Part gems;
@@ -83,8 +104,8 @@ Model buildGroundRing() {
   for (int k = 0; k < CageArcs; k++) {
     size_t from = gems.tris.size();
     addSphere(gems, {0, 0, 0}, {0.17f, 0.2f, 0.17f}, 8, 5, 1.0f, 1.0f);
-    float around = 2 * Pi * k / CageArcs;
-    translatePart(gems, from, {CageBase * std::sin(around), 0.16f, CageBase * std::cos(around)});
+    float around = cageArcAngle(k);
+    translatePart(gems, from, {CageBase * std::sin(around), Ground + 0.16f, CageBase * std::cos(around)});
   }
   m.parts = {ring, gems};
   return m;
@@ -235,11 +256,12 @@ Model buildStoneCircle() {
     rotatePartX(stones, from, nextRange(rng, -4.0f, 4.0f));
     rotatePartY(stones, from, around + 180.0f + nextRange(rng, -8.0f, 8.0f));
     float a = around * Pi / 180;
-    translatePart(stones, from, {Radius * std::sin(a), 0, Radius * std::cos(a)});
+    translatePart(stones, from, {Radius * std::sin(a), Ground, Radius * std::cos(a)});
   }
 
   // Round stepping stones between the standing ones, just above the grass
-  // (the script sinks this model 0.45 units into the ground).
+  // (the script sinks this model 0.45 units, and the meadow lies half a unit
+  // below the origin: both stones and discs stand on it as they did on level 0).
   Part discs;
   discs.material = {"kor_ko.bmp"};
   for (int i = 0; i < Stones; i++) {
@@ -247,7 +269,7 @@ Model buildStoneCircle() {
     float r = nextRange(rng, 0.3f, 0.42f);
     addLathe(discs, {{0.0f, 0.0f}, {r, 0.0f}, {r, 0.5f}, {r * 0.85f, 0.56f}, {0.0f, 0.57f}}, 10, 1.0f, 1.0f, false);
     float a = 2 * Pi * (i + 0.5f) / Stones;
-    translatePart(discs, from, {Radius * std::sin(a), 0, Radius * std::cos(a)});
+    translatePart(discs, from, {Radius * std::sin(a), Ground, Radius * std::cos(a)});
   }
   m.parts = {stones, discs};
   return m;

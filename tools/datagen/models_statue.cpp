@@ -1,11 +1,14 @@
 // The statue (szobor): a robed figure about two units tall, arms raised,
 // holding a ring above its head; it faces +z, towards the opening scene's
-// camera, and stands on a round plinth at the origin. The same file is loaded
-// three times larger for the top of the orbit scene's temple.
+// camera, and stands on a round plinth half a unit behind the origin. The
+// same file is loaded three times larger for the top of the orbit scene's
+// temple.
 #include "datagen.h"
 #include <algorithm>
 
 namespace {
+
+constexpr float StandBack = -0.5f;   // the figure's axis, behind the origin
 
 // Everything but the head and neck, which get a finer grid of their own.
 float bodyDistance(Vec3 p) {
@@ -118,6 +121,11 @@ Model buildStatue() {
     }
   }
 
+  // The opening's camera starts at the origin, where the loading phase left
+  // it, and glides up and forward (+z) to its first shot, looking back
+  // along -z: the figure stands far enough behind the origin for that path
+  // and the near plane in front of it to stay clear of the plinth and robe.
   m.parts = {body, head, ring, plinth, eyes};
+  for (Part& p : m.parts) translatePart(p, 0, {0, 0, StandBack});
   return m;
 }

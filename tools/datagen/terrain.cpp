@@ -1,8 +1,8 @@
 // The landscape: a 256 x 256 height map ("hma1.dat", elevation in the blue
 // byte) and colour map ("hma2.dat"), both 24-bit bitmaps, plus the ground and
 // water textures. The ring group stands at cell (64, 64) in a flat green
-// meadow at elevation 128 (ground height 0); hills, a lake and a rim of rocky,
-// snow-capped mountains lie farther out and hide the map's edges.
+// meadow at elevation 127 (ground height -0.5); hills, a lake and a rim of
+// rocky, snow-capped mountains lie farther out and hide the map's edges.
 #include "datagen.h"
 #include <algorithm>
 
@@ -11,6 +11,12 @@ constexpr float CentreRow = 64, CentreColumn = 64;
 constexpr float MeadowRadius = 15;       // cells of exactly level meadow
 constexpr float LakeRow = 74, LakeColumn = 99, LakeRadius = 11;
 constexpr int WaterLevel = 121;
+// The whole map lies one elevation step (half a unit) below the scene's zero.
+// The script's low shots hold the eye 0.15 to 0.23 up, and the camera's
+// damped glide carries it below its target height on the way there, at low
+// frame rates a little below zero; the ground must stay more than the near
+// plane's 0.1 beneath it. The ring group's models reach down to this ground.
+constexpr int Lowered = 1;
 
 float rawElevation(int r, int c) {
   float d = std::hypot(r - CentreRow, c - CentreColumn);
@@ -28,7 +34,7 @@ TerrainSample terrainCell(int r, int c) {
   int e = d < MeadowRadius ? 128 : int(std::lround(rawElevation(r, c)));
   bool water = e <= WaterLevel && std::hypot(r - LakeRow, c - LakeColumn) < LakeRadius * 1.6f;
   if (water) e = WaterLevel;
-  e = std::clamp(e, 1, 254);   // 0 would freeze the renderer's light factor
+  e = std::clamp(e - Lowered, 1, 254);   // 0 would freeze the renderer's light factor
 
   // Meadow green with a little variation; green stays above red + blue, the
   // renderer's test for a grass tuft.
@@ -42,9 +48,10 @@ TerrainSample terrainCell(int r, int c) {
     static const int dr[4] = {1, -1, 0, 0}, dc[4] = {0, 0, 1, -1};
     slope = std::max(slope, std::fabs(rawElevation(r + dr[k], c + dc[k]) - rawElevation(r, c)));
   }
-  float rock = std::max(smoothstepf(168, 190, float(e)), smoothstepf(2.5f, 4.5f, slope));
-  float olive = smoothstepf(145, 168, float(e));
-  float snow = smoothstepf(206, 220, float(e) + 8 * n1);
+  const float level = float(e + Lowered);   // colours as on the unlowered map
+  float rock = std::max(smoothstepf(168, 190, level), smoothstepf(2.5f, 4.5f, slope));
+  float olive = smoothstepf(145, 168, level);
+  float snow = smoothstepf(206, 220, level + 8 * n1);
   auto blend = [&](float tr, float tg, float tb, float k) {
     red = mixf(red, tr, k);
     green = mixf(green, tg, k);
@@ -57,7 +64,7 @@ TerrainSample terrainCell(int r, int c) {
     red = 26;
     green = 60 + 6 * n1;
     blue = 112;
-  } else if (e <= WaterLevel + 2 && std::hypot(r - LakeRow, c - LakeColumn) < LakeRadius * 1.8f) {
+  } else if (e + Lowered <= WaterLevel + 2 && std::hypot(r - LakeRow, c - LakeColumn) < LakeRadius * 1.8f) {
     red = 142;
     green = 128;
     blue = 88;   // sandy shore
@@ -104,7 +111,7 @@ bool writeTerrain(const std::string& root, std::vector<std::string>& log) {
       pixel(height, x, N - 1 - r) = {e, e, e, 1};
       pixel(colour, x, N - 1 - r) = {s.red / 255.0f, s.green / 255.0f, s.blue / 255.0f, 1};
       if (s.green > s.red + s.blue) meadow++;
-      if (s.elevation == WaterLevel && s.blue > s.green && s.blue > s.red) water++;
+      if (s.elevation == WaterLevel - Lowered && s.blue > s.green && s.blue > s.red) water++;
       lowest = std::min(lowest, s.elevation);
       highest = std::max(highest, s.elevation);
     }
