@@ -39,7 +39,7 @@ done < <(cd "$data" && find tex map -type f)
 
 # A moment of the loading phase and of every scene the recorder reports.
 grep -q '^scene [0-9 ]* loading frame ' "$work/tiles.txt" || problem "no moment of the loading phase"
-scenes=$(cd "$(dirname "$recorder")" && "$recorder" --print-scenes | grep -c '^scene ' || true)
+scenes=$("$recorder" --print-scenes | grep -c '^scene ' || true)
 [ "$scenes" -gt 0 ] || problem "the recorder reports no scenes"
 for ((n = 1; n <= scenes; n++)); do
   grep -q "^scene [0-9 ]* scene $n at " "$work/tiles.txt" || problem "no moment of scene $n"
