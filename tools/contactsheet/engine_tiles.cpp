@@ -11,6 +11,7 @@
 #include "gl_context.h"
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -185,11 +186,13 @@ std::vector<Tile> modelTiles(int width, int height) {
     if (step.op != LoadHiddenModel) continue;
     performLoadingStep(step);
     named[size_t(step.slot)] = true;
-    std::string slotText = std::to_string(step.slot) + (step.v[0] != 1 ? "x" + std::to_string(int(step.v[0])) : "");
+    // The slot, and the load's scale where it is not 1 ("131x3").
+    char slotText[32];
+    snprintf(slotText, sizeof slotText, step.v[0] != 1 ? "%dx%g" : "%d", step.slot, double(step.v[0]));
     const std::string name = dataName(step.name);
     auto same = std::find_if(models.begin(), models.end(), [&](const Model& m) { return m.label.rfind(name + " ", 0) == 0; });
     if (same != models.end())
-      same->label += " " + slotText;
+      same->label += std::string(" ") + slotText;
     else
       models.push_back({step.slot, name + " " + slotText});
   }
