@@ -84,15 +84,21 @@ endif()
 
 # zept_record: the same engine with a headless platform side (EGL, a virtual
 # clock advancing one frame per composed frame, a frame grabber). Every file of
-# src/platform/record belongs to it, its main included.
+# src/platform/record belongs to it, its main included; its choice of frames
+# (which are drawn, which kept, how a range splits into stretches) as a library
+# of its own, which the unit tests link without the program.
 file(GLOB ZEPT_PLATFORM_RECORD CONFIGURE_DEPENDS src/platform/record/*.cpp)
+list(FILTER ZEPT_PLATFORM_RECORD EXCLUDE REGEX ".*/record_choice\\.cpp$")
 file(GLOB ZEPT_RECORD_SHARED CONFIGURE_DEPENDS src/platform/linux/shared_*.cpp)
 if(ZEPT_PLATFORM_RECORD)
+  add_library(zept_record_choice STATIC src/platform/record/record_choice.cpp)
+  target_include_directories(zept_record_choice PUBLIC src)
+  target_compile_options(zept_record_choice PRIVATE ${ZEPT_WARNINGS})
   add_executable(zept_record ${ZEPT_PORTABLE} ${ZEPT_PLATFORM_RECORD} ${ZEPT_RECORD_SHARED})
   target_include_directories(zept_record PRIVATE src)
   target_compile_options(zept_record PRIVATE ${ZEPT_WARNINGS})
   target_compile_definitions(zept_record PRIVATE ZEPT_DUAL=0)
-  target_link_libraries(zept_record PRIVATE GLEW::GLEW OpenGL::GL OpenGL::GLU OpenGL::EGL)
+  target_link_libraries(zept_record PRIVATE zept_record_choice GLEW::GLEW OpenGL::GL OpenGL::GLU OpenGL::EGL)
   set_target_properties(zept_record PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${ZEPT_BIN}")
 endif()
 

@@ -34,6 +34,30 @@ TEST(RecordOptions, MalformedLinesEndWithAMessageBeforeAnythingRuns) {
       {"odd size for a video", {"--size", "321x240", "out.mp4"}, "even"},
       {"negative from", {"--from", "-1", "out.mp4"}, "--from"},
       {"to before from", {"--from", "6", "--to", "5", "out.mp4"}, "--to must come after --from"},
+      {"to equal to from", {"--from", "2", "--to", "2", "out.mp4"}, "--to must come after --from"},
+      // Both inside one frame time (frames at 2.0 and 2.1 s): nothing to record.
+      {"to within the frame of from, video", {"--fps", "10", "--from", "2.01", "--to", "2.05", "out.mp4"},
+       "holds no frame"},
+      {"to within the frame of from, folder", {"--fps", "10", "--from", "2.01", "--to", "2.1", "frames"},
+       "holds no frame"},
+      {"jobs zero", {"--jobs", "0", "out.mp4"}, "--jobs"},
+      {"jobs negative", {"--jobs", "-2", "out.mp4"}, "--jobs"},
+      {"jobs not a number", {"--jobs", "two", "out.mp4"}, "--jobs"},
+      {"jobs without value", {"out.mp4", "--jobs"}, "--jobs needs a value"},
+      {"more jobs than frames", {"--fps", "10", "--from", "1", "--to", "1.3", "--jobs", "4", "frames"},
+       "more jobs than the range has frames (3)"},
+      {"jobs from after the demo's end", {"--from", "500", "--jobs", "2", "out.mp4"}, "more jobs than"},
+      {"jobs and a stretch", {"--jobs", "2", "--stretch", "1/2", "out.mp4"}, "do not go together"},
+      {"jobs with a frame log", {"--jobs", "2", "--frame-log", "f.log", "out.mp4"}, "--frame-log measures one"},
+      {"stretch past its count", {"--stretch", "3/2", "out.mp4"}, "--stretch takes K/N"},
+      {"stretch zero", {"--stretch", "0/2", "out.mp4"}, "--stretch takes K/N"},
+      {"stretch without a count", {"--stretch", "2", "out.mp4"}, "--stretch takes K/N"},
+      {"more stretches than frames", {"--fps", "10", "--to", "0.2", "--stretch", "1/3", "out.mp4"},
+       "more stretches than"},
+      {"join without parts", {"--join", "all.mp4"}, "--join needs the parts"},
+      {"join into a folder", {"--join", "all", "p1.mp4"}, "must end in .mp4"},
+      {"join with a recording option", {"--fps", "10", "--join", "all.mp4", "p1.mp4"}, "--join takes only"},
+      {"join over a part", {"--join", "p1.mp4", "p1.mp4"}, "would write over"},
       {"still not a time", {"--still", "soon", "stills"}, "--still"},
       {"still outside the stretch", {"--to", "4", "--still", "5", "stills"}, "outside"},
       {"still with a video", {"--still", "3", "out.mp4"}, "must not end in .mp4"},
@@ -66,7 +90,9 @@ TEST(RecordOptions, HelpListsEveryOptionAndEndsWell) {
   RecordRun run = runRecorder("record_help", {"--help"}, "ignored.mp4", false, 30);
   ASSERT_TRUE(run.result.exited);
   EXPECT_EQ(run.result.status, 0);
-  for (const char* option : {"--fps", "--size", "--from", "--to", "--still", "--seed", "--stages", "--help", "OUTPUT"})
+  for (const char* option : {"--fps", "--size", "--from", "--to", "--still", "--seed", "--stages", "--draw-all",
+                             "--frame-log", "--print-scenes", "--jobs", "--stretch K/N", "--join OUTPUT.mp4 PART",
+                             "--help", "OUTPUT"})
     EXPECT_NE(run.result.out.find(option), std::string::npos) << option;
   removeRunFolder(run.root);
 }
@@ -112,6 +138,30 @@ TEST(RecordOptions, OutputThatCannotBeWrittenIsRefused) {
     EXPECT_EQ(run.result.status, 1);
     EXPECT_NE(run.result.err.find(c.message), std::string::npos) << run.result.err;
     EXPECT_EQ(run.result.out, "");
+    if (!HasFailure()) removeRunFolder(run.root);
+  }
+}
+
+// The shortest range holds one frame: --to one frame time after --from
+// keeps exactly the frame at --from, in a folder or a video.
+TEST(RecordOptions, TheShortestRangeRecordsItsOneFrame) {
+  struct Case {
+    const char* output;
+    bool video;
+  };
+  for (const Case& c : {Case{"frames", false}, Case{"one.mp4", true}}) {
+    SCOPED_TRACE(c.output);
+    RecordRun run = runRecorder("record_one_frame", {"--fps", "10", "--size", "64x48", "--from", "2", "--to", "2.1"},
+                                c.output, false, 120);
+    ASSERT_TRUE(run.result.exited);
+    EXPECT_EQ(run.result.status, 0) << run.result.err;
+    if (c.video) {
+      EXPECT_TRUE(fs::exists(run.output));
+    } else {
+      std::vector<std::string> names;
+      for (const auto& entry : fs::directory_iterator(run.output)) names.push_back(entry.path().filename().string());
+      EXPECT_EQ(names, std::vector<std::string>{stillName(2)});
+    }
     if (!HasFailure()) removeRunFolder(run.root);
   }
 }

@@ -2,8 +2,9 @@
 // drawing until a short warm-up before it, and its pictures must be those of a
 // run that drew every frame from the start, byte for byte.
 //
-// The reference runs keep a frame log, which makes the recorder draw every
-// frame from its first output (a still at 0) on; the seeking runs keep none.
+// The reference runs ask for --draw-all, every frame drawn from their first
+// output (a still at 0) on, and keep a frame log that shows it; the seeking
+// runs draw only what their stills need.
 #include "record_support.h"
 #include "fixtures.h"
 #include <gtest/gtest.h>
@@ -13,7 +14,7 @@ namespace {
 RecordRun drawingEveryFrame(const char* tag, const std::vector<std::string>& common, std::vector<double> moments) {
   moments.insert(moments.begin(), 0.0);
   std::vector<std::string> args = common;
-  args.insert(args.end(), {"--frame-log", "../frames.log"});
+  args.insert(args.end(), {"--draw-all", "--frame-log", "../frames.log"});
   return runRecorder(tag, withStills(args, moments, 0.5), "stills", true, 1200);
 }
 

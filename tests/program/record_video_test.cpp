@@ -97,7 +97,7 @@ TEST(RecordVideo, WholeDemoLastsLoadingPlusTheTimelineWithTheTrackFromTheMusicSt
   ASSERT_EQ(run.result.status, 0) << run.result.err;
   // The program's own transcript still ends with its three closing lines.
   EXPECT_NE(run.result.out.find("Program lez"), std::string::npos);
-  EXPECT_FALSE(fs::exists(run.output + ".partial.mkv"));
+  EXPECT_FALSE(fs::exists(run.output + ".partial.mp4"));
 
   std::map<std::string, std::string> p = probe(run.output);
   EXPECT_EQ(p["video.codec_name"], "h264");

@@ -68,16 +68,17 @@ loading=$(awk -v f="$fps" '$1 == "loading" { printf "%.6f", $2 / f }' <<<"$scene
 mapfile -t starts < <(awk -v l="$loading" '$1 == "scene" { printf "%.6f\n", l + $3 }' <<<"$scenes")
 mapfile -t ends < <(awk -v l="$loading" '$1 == "scene" { printf "%.6f\n", l + $3 + $4 }' <<<"$scenes")
 
-# One still at 0 s selects the stills output, so no other frame is read back:
-# the log then holds the engine's own cost per frame. The floor runs over the
+# One still at 0 s selects the stills output, so no other frame is read back,
+# and --draw-all draws every frame from it on: the log then holds the engine's
+# own cost per frame. The floor runs over the
 # opening scene's time.
 floor_end=${ends[0]}
 echo "floor: $size at $fps frames per second, empty DATA, until ${floor_end} s" >&2
 (cd "$work/floor/bin" && ./zept_record --fps "$fps" --size "$size" --to "$floor_end" --still 0 \
-  --frame-log "$logs/floor.log" ../out > /dev/null)
+  --draw-all --frame-log "$logs/floor.log" ../out > /dev/null)
 echo "scenes: $size at $fps frames per second, the whole demo" >&2
 (cd "$work/scenes/bin" && ./zept_record --fps "$fps" --size "$size" --still 0 \
-  --frame-log "$logs/scenes.log" ../out > /dev/null)
+  --draw-all --frame-log "$logs/scenes.log" ../out > /dev/null)
 
 # Per-frame costs of one stretch of virtual time, in milliseconds, sorted;
 # column 3 of the log is the wall-clock cost, column 5 the processor time.

@@ -77,7 +77,7 @@ size=${runs[0]%@*}
 fps=${runs[0]#*@}
 to=$(awk -v s="$seek" -v c="$clip" 'BEGIN { print s + c }')
 seek_wall=$(timed --fps "$fps" --size "$size" --from "$seek" --to "$to" --frame-log "$work/seek.log" "$work/seek.mp4")
-draw_wall=$(timed --fps "$fps" --size "$size" --still 0 --still "$seek" --to "$to" --frame-log "$work/draw.log" "$work/stills")
+draw_wall=$(timed --fps "$fps" --size "$size" --still 0 --still "$seek" --to "$to" --draw-all --frame-log "$work/draw.log" "$work/stills")
 before() { awk -v s="$seek" '!/^#/ && $2 < s - 1e-9 { w += $3; n++ } END { printf "%d %.2f\n", n, w }' "$1"; }
 read -r seek_n seek_cost < <(before "$work/seek.log")
 read -r draw_n draw_cost < <(before "$work/draw.log")

@@ -83,13 +83,13 @@ for v in "${variants[@]}"; do
 done
 
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
-# One still at the stretch's start makes the recorder seek there; the frame
-# log then holds every drawn frame from it to --to.
+# One still at the stretch's start makes the recorder seek there; with
+# --draw-all the frame log then holds every frame from it to --to, drawn.
 for ((r = 1; r <= rounds; r++)); do
   for name in "${names[@]}"; do
     echo "round $r of $rounds: $name" >&2
     (cd "$work/$name/bin" && ./zept_record --fps "$fps" --size "$size" --still "$from" --to "$to" \
-      --frame-log "$work/$name/log$r" ../out > /dev/null 2> "$work/stderr") ||
+      --draw-all --frame-log "$work/$name/log$r" ../out > /dev/null 2> "$work/stderr") ||
       { cat "$work/stderr" >&2; exit 1; }
   done
 done

@@ -57,17 +57,8 @@ void platformFrameStart(void (*deferredWork)()) {
   if (Recording.dual) linuxRunFrameChild(deferredWork, FrameChildWait::OwnChild);
 }
 
-// A frame is drawn when an output keeps it or one of the next SeekWarmupFrames
-// frames; the others only move the demo on (no output wants them, so nobody
-// sees that they were not drawn). The warm-up exists for the glow: a frame
-// shows the last four glow captures, which lie up to 16 frames back when the
-// frame rate thins them out to every fourth frame; everything else a frame
-// shows is drawn anew or kept in step while nothing is drawn. With the frame
-// log every frame from the first output on is drawn, as the log measures it.
+// Which frames are drawn (and why the others need not be): record_choice.h.
 bool platformFrameDrawn() {
-  constexpr uint64_t SeekWarmupFrames = 24;
-  const uint64_t frame = VirtualClock.framesDone;
-  VirtualClock.frameDrawn = (!Recording.frameLog.empty() && frame >= firstOutputFrame()) ||
-                            outputWantedWithin(frame, SeekWarmupFrames);
+  VirtualClock.frameDrawn = frameDrawn(Recording, VirtualClock.framesDone);
   return VirtualClock.frameDrawn;
 }

@@ -4,6 +4,7 @@
 #include "platform/record/record.h"
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -13,6 +14,7 @@ RecordSettings Recording;
 
 const char* const RecordUsage =
     "Usage: zept_record [options] OUTPUT\n"
+    "       zept_record --join OUTPUT.mp4 PART.mp4...\n"
     "Plays the whole demo headless on a virtual clock and records it.\n"
     "OUTPUT ending in .mp4 receives an H.264/AAC video (through ffmpeg); any other\n"
     "OUTPUT is a folder that receives PNG stills (every frame, or the --still ones).\n"
@@ -21,7 +23,8 @@ const char* const RecordUsage =
     "  --fps N          frames per virtual second (default 60)\n"
     "  --size WxH       picture size in pixels (default 1024x768)\n"
     "  --from S         first moment to record, in virtual seconds since start (default 0)\n"
-    "  --to S           stop after this moment (default: the demo's own end)\n"
+    "  --to S           stop after this moment (default: the demo's own end); the range\n"
+    "                   must hold at least one frame\n"
     "  --still S        save the frame at moment S as a PNG named by its time; repeatable\n"
     "  --seed N         random seed for the particles (default 1)\n"
     "  --dual           compose frames as zept_dual does (shade work in a child process)\n"
@@ -29,10 +32,37 @@ const char* const RecordUsage =
     "                   scene square, the screen copy, the composite's copies, the glow\n"
     "                   layers) and the cost of each stage, beside the still\n"
     "  --frame-log FILE write each frame's virtual time and wall-clock cost to FILE\n"
+    "  --draw-all       draw every frame from the first kept one on; without it only the\n"
+    "                   kept frames and the 24 before each are drawn, the others only move\n"
+    "                   the demo on (the pictures are the same either way)\n"
+    "  --print-scenes   print the loading frames and each scene's start and length in\n"
+    "                   seconds of the timeline, one line each, and stop:\n"
+    "                     loading FRAMES\n"
+    "                     scene N START LENGTH\n"
+    "                   (scene N begins FRAMES / fps + START seconds after the start)\n"
     "  --help           this text\n"
     "\n"
+    "Several processes and machines:\n"
+    "  --jobs N         split the range (--from to --to, or to the demo's end) at frame\n"
+    "                   boundaries into N stretches, record them in N processes at once\n"
+    "                   (each seeks to its own) sharing the cores, and join them: a video's\n"
+    "                   parts without re-encoding, with the sound laid under the whole;\n"
+    "                   PNG frames fill the one folder. Default 1.\n"
+    "  --stretch K/N    record only the K-th of N such stretches (same split as --jobs):\n"
+    "                   into a folder its PNG frames or stills, into OUTPUT.mp4 a silent\n"
+    "                   video part for --join\n"
+    "  --join OUTPUT.mp4 PART.mp4...\n"
+    "                   join the parts of stretches 1/N to N/N, in that order, into\n"
+    "                   OUTPUT.mp4 with the sound track (from ../DATA) laid under the\n"
+    "                   whole; every part is checked whole and in place first\n"
+    "  For example, one video over two machines, then joined on either:\n"
+    "    zept_record --fps 60 --size 3840x2160 --stretch 1/2 part1.mp4   (machine a)\n"
+    "    zept_record --fps 60 --size 3840x2160 --stretch 2/2 part2.mp4   (machine b)\n"
+    "    zept_record --join zept.mp4 part1.mp4 part2.mp4\n"
+    "\n"
     "Run it from the folder of the programs, beside ../DATA; the program's own\n"
-    "console text goes to stdout, the progress line to stderr.\n";
+    "console text goes to stdout, the progress line to stderr. A line it cannot use\n"
+    "ends with one message and status 2 before anything is written.\n";
 
 namespace {
 bool parseWhole(const char* text, long long low, long long high, long long& value) {
@@ -82,6 +112,12 @@ bool looksLikeOtherVideo(const std::string& output) {
   return false;
 }
 
+std::string decimal(double value) {
+  char text[32];
+  snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
 std::string absolutePath(const std::string& path) {
   if (!path.empty() && path[0] == '/') return path;
   char here[4096];
@@ -92,6 +128,8 @@ std::string absolutePath(const std::string& path) {
 
 int parseRecordOptions(int argc, char** argv, RecordSettings& s, std::string& error) {
   std::vector<std::string> outputs;
+  std::string joinOutput;
+  bool recordingOptions = false;   // any option of a recording, which --join does not take
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") return 1;
@@ -101,6 +139,14 @@ int parseRecordOptions(int argc, char** argv, RecordSettings& s, std::string& er
     }
     if (arg == "--stages") {
       s.stages = true;
+      continue;
+    }
+    if (arg == "--print-scenes") {
+      s.printScenes = true;
+      continue;
+    }
+    if (arg == "--draw-all") {
+      s.drawAll = true;
       continue;
     }
     if (arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
@@ -118,7 +164,8 @@ int parseRecordOptions(int argc, char** argv, RecordSettings& s, std::string& er
       name = arg.substr(0, eq);
       value = arg.substr(eq + 1);
     } else if (name == "--fps" || name == "--size" || name == "--from" || name == "--to" || name == "--still" ||
-               name == "--seed" || name == "--frame-log") {
+               name == "--seed" || name == "--frame-log" || name == "--jobs" || name == "--stretch" ||
+               name == "--join") {
       if (i + 1 >= argc) {
         error = name + " needs a value";
         return -1;
@@ -159,12 +206,67 @@ int parseRecordOptions(int argc, char** argv, RecordSettings& s, std::string& er
         return -1;
       }
       s.frameLog = absolutePath(value);
+    } else if (name == "--jobs") {
+      if (!parseWhole(v, 1, 1024, whole)) {
+        error = "--jobs takes a whole number of processes from 1 to 1024, not '" + value + "'";
+        return -1;
+      }
+      s.jobs = int(whole);
+    } else if (name == "--stretch") {
+      const char* slash = strchr(v, '/');
+      long long k = 0, n = 0;
+      if (!slash || !parseWhole(std::string(v, size_t(slash - v)).c_str(), 1, 1024, k) ||
+          !parseWhole(slash + 1, 1, 1024, n) || k > n) {
+        error = "--stretch takes K/N, the K-th of N stretches (1 <= K <= N <= 1024), not '" + value + "'";
+        return -1;
+      }
+      s.stretch = int(k);
+      s.stretchCount = int(n);
+    } else if (name == "--join") {
+      if (value.empty()) {
+        error = "--join needs the OUTPUT.mp4 to write";
+        return -1;
+      }
+      joinOutput = value;
     } else {
       error = "unknown option " + arg;
       return -1;
     }
+    if (name != "--join") recordingOptions = true;
   }
 
+  if (!joinOutput.empty()) {
+    if (recordingOptions || s.dual || s.stages || s.drawAll || s.printScenes) {
+      error = "--join takes only OUTPUT.mp4 and the parts; the size and rate come from the parts";
+      return -1;
+    }
+    if (!endsWith(joinOutput, ".mp4")) {
+      error = "--join writes a video: OUTPUT must end in .mp4, not '" + joinOutput + "'";
+      return -1;
+    }
+    if (outputs.empty()) {
+      error = "--join needs the parts to join after OUTPUT.mp4";
+      return -1;
+    }
+    s.output = absolutePath(joinOutput);
+    for (const std::string& part : outputs) {
+      if (absolutePath(part) == s.output) {
+        error = "--join would write over its part '" + part + "'";
+        return -1;
+      }
+      s.parts.push_back(absolutePath(part));
+    }
+    s.mode = RecordJoin;
+    return 0;
+  }
+
+  if (s.printScenes) {
+    if (!outputs.empty()) {
+      error = "--print-scenes prints and stops; it takes no OUTPUT";
+      return -1;
+    }
+    return 0;
+  }
   if (outputs.size() != 1) {
     error = outputs.empty() ? "no OUTPUT given (a .mp4 file or a folder for PNG stills)"
                             : "more than one OUTPUT given: '" + outputs[0] + "' and '" + outputs[1] + "'";
@@ -178,6 +280,29 @@ int parseRecordOptions(int argc, char** argv, RecordSettings& s, std::string& er
   s.output = absolutePath(outputs[0]);
   if (s.to >= 0 && s.to <= s.from) {
     error = "--to must come after --from";
+    return -1;
+  }
+  // Frames start every 1/fps seconds: --from and --to a hair apart may hold
+  // none, and such a run would record nothing.
+  const FrameRange asked = askedRange(s);
+  if (s.to >= 0 && asked.count() == 0) {
+    error = "--from " + decimal(s.from) + " to --to " + decimal(s.to) + " holds no frame at " +
+            std::to_string(s.fps) + " frames per second; --to must lie at least one frame after --from";
+    return -1;
+  }
+  if (s.jobs > 1 && s.stretchCount > 0) {
+    error = "--jobs and --stretch do not go together: --jobs runs the stretches itself";
+    return -1;
+  }
+  if (s.jobs > 1 && !s.frameLog.empty()) {
+    error = "--frame-log measures one process; leave out --jobs (or record one --stretch)";
+    return -1;
+  }
+  const int parts = s.jobs > 1 ? s.jobs : s.stretchCount;
+  if (parts > 1 && uint64_t(parts) > asked.count()) {
+    error = std::string(s.jobs > 1 ? "--jobs " : "--stretch K/") + std::to_string(parts) + " asks for more " +
+            (s.jobs > 1 ? "jobs" : "stretches") + " than the range has frames (" + std::to_string(asked.count()) +
+            ")";
     return -1;
   }
   for (double still : s.stills)

@@ -1,8 +1,11 @@
 // PNG stills without a compression library: the pixels go into stored
 // (uncompressed) deflate blocks, which every PNG reader accepts. The files
-// are larger than compressed ones, but exact and cheap to write.
+// are larger than compressed ones, but exact and cheap to write. This is the
+// PNG writer of the recorder's outputs (record_output.cpp) and --stages.
 #include "platform/record/record.h"
+#include <cerrno>
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 uint32_t crcTable[256];
@@ -80,8 +83,15 @@ bool writePng(const std::string& path, const uint8_t* rgba, int width, int heigh
   putChunk(file, "IDAT", idat);
   putChunk(file, "IEND", {});
 
-  FILE* f = fopen(path.c_str(), "wb");
+  // Written under a name of its own and then renamed, so that a run stopped
+  // half way (Ctrl-C, a failing job) leaves no cut-off picture under a still's name.
+  const std::string writing = path + ".writing";
+  FILE* f = fopen(writing.c_str(), "wb");
   if (!f) return false;
   const bool written = fwrite(file.data(), 1, file.size(), f) == file.size();
-  return fclose(f) == 0 && written;
+  if (fclose(f) == 0 && written && rename(writing.c_str(), path.c_str()) == 0) return true;
+  const int error = errno;
+  unlink(writing.c_str());
+  errno = error;
+  return false;
 }

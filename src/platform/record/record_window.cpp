@@ -112,7 +112,7 @@ void windowSwapBuffers() {
     logFrameCost(frame, wallSeconds() - VirtualClock.frameStartWall, cpuSeconds() - VirtualClock.frameStartCpu,
                  VirtualClock.frameDrawn);
   }
-  if (frameWanted(frame)) {
+  if (frameWanted(Recording, frame)) {
     finishStageTap();
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glReadPixels(0, 0, Recording.width, Recording.height, GL_RGBA, GL_UNSIGNED_BYTE, picture.data());
@@ -121,5 +121,5 @@ void windowSwapBuffers() {
   ++VirtualClock.framesDone;
   showProgress();
   // The next frame would lie at or past --to: the recording is complete.
-  if (pastRecordingEnd(VirtualClock.framesDone)) exit(0);
+  if (pastRecordingEnd(Recording, VirtualClock.framesDone)) exit(0);
 }
