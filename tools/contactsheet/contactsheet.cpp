@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 const char* const Usage =
-    "usage: zept_contactsheet [--recorder FILE] [--tiles FILE] DATA_DIR OUT.png\n"
+    "usage: zept_contactsheet [--recorder FILE] [--tiles FILE] DATA_DIR OUT.png|OUT.ppm\n"
     "  --recorder FILE  the zept_record that draws the moments of the show\n"
     "                   (default: the one built beside this tool)\n"
     "  --tiles FILE     also write where each tile lies: kind x y width height label\n";
