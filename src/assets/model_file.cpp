@@ -2,7 +2,7 @@
 // blocks carry one vertex per line, every three lines make one triangle in the
 // pool. Files are trusted for their values, never for their sizes.
 #include "assets/assets.h"
-#include "shell/shell.h"
+#include "base/base.h"
 #include "platform/platform.h"
 #include <cfloat>
 #include <charconv>

@@ -2,7 +2,7 @@
 // pool every model shares, and the per-block boxes the renderer culls with.
 // The model loader drives the part bookkeeping; the demo only uses the setters.
 #include "assets/assets.h"
-#include "shell/shell.h"
+#include "base/base.h"
 #include "platform/gl_api.h"
 #include "platform/platform.h"
 #include <cstdio>

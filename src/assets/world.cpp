@@ -2,7 +2,7 @@
 // copy textures, the cel-shading ramp, the terrain and water textures and the
 // five models every scene has (two grass models, three sky domes).
 #include "assets/assets.h"
-#include "shell/shell.h"
+#include "base/base.h"
 #include "platform/gl_api.h"
 #include "platform/platform.h"
 #include "platform/window.h"

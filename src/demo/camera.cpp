@@ -3,10 +3,9 @@
 // look point, and the keyboard free flight of the interactive frame loop.
 #include "demo/demo.h"
 #include "render/render.h"
-#include "shell/shell.h"
+#include "base/base.h"
 #include <cmath>
 
-CameraRecord Camera;
 bool pointerTurnsCamera = true;
 
 namespace {

@@ -1,6 +1,7 @@
 // The demo: the loading sequence and its screen, the six-scene timeline, the
 // camera, particle fountains, screen overlays and the fade.
 #pragma once
+#include "render/render.h"
 #include <cstdint>
 
 // ---- The show's fixed numbers ------------------------------------------------------
@@ -27,18 +28,8 @@ constexpr unsigned OverlayStripFirst = 201;   // "ef_1.tga" to "ef_9.tga": ids 2
 constexpr int StripPictureCount = 9;
 
 // ---- Camera -----------------------------------------------------------------
-struct CameraRecord {
-  double position[3];     // for an eye at scene (x, y, z): (-x, -y, z)
-  float pitch, yaw, roll;
-  double lookPoint[3];
-  double eyeTarget[3];
-  double lookTarget[3];
-  double eyeVelocity[3];
-  double lookVelocity[3];
-  double stepLimit;
-  double damping;
-};
-extern CameraRecord Camera;
+// The Camera record itself is the frame's (render.h): the frame draws from
+// it, the controller below moves it.
 // Whether pointer motion turns the camera (the shell's mouse look). Off while
 // the loading phase holds the camera at the origin, on from the timeline's start.
 extern bool pointerTurnsCamera;
@@ -104,11 +95,8 @@ extern OverlayEntry OverlayTable[OverlayCount];
 // frame after). Only defineOverlay raises it; nothing lowers it.
 extern unsigned overlayIdsInUse;
 
-struct FadeTintRecord {
-  float current[3];
-  float target[3];
-};
-extern FadeTintRecord FadeTint;
+// The FadeTint record is the frame's (render.h); the demo sets its target
+// and the frame's fade pass (stepFade) moves it on.
 
 uint32_t defineOverlay(unsigned id, float x, float y, float width, float height, const char* name,
                        float red, float green, float blue, float alpha);
@@ -120,7 +108,11 @@ void stepFade();
 void glideOverlay(OverlaySprite& sprite, double rate);
 
 // ---- Loading and timeline ------------------------------------------------------------------
-[[noreturn]] void runDemoSequence();
+// Does not return: after the timeline, demoFinish ends the process.
+void runDemoSequence();
+// How the demo ends: the shell's orderly shutdown, handed in by the shell
+// before it starts the demo, so the demo never calls up into the shell.
+extern void (*demoFinish)();
 float demoSeconds();
 void showLoadProgress(float offset, float width);
 void holdFor(float seconds, bool camera, void (*action)());

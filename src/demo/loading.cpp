@@ -5,7 +5,7 @@
 #include "assets/assets.h"
 #include "audio/audio.h"
 #include "render/render.h"
-#include "shell/shell.h"
+#include "base/base.h"
 #include "platform/platform.h"
 
 namespace {
@@ -108,10 +108,12 @@ void runLoadingPhase() {
   hideOverlay(OverlayProgressBar);
 }
 
+void (*demoFinish)() = nullptr;
+
 void runDemoSequence() {
   platformTimelineLength(timelineLength());
   runLoadingPhase();
   playMusic(platformSoundTrack());
   runTimeline();
-  shutdownProgram();
+  demoFinish();
 }

@@ -8,7 +8,6 @@
 
 OverlayEntry OverlayTable[OverlayCount];
 unsigned overlayIdsInUse = 0;
-FadeTintRecord FadeTint = {{1, 1, 1}, {1, 1, 1}};
 
 namespace {
 constexpr float GlideThreshold = 0.002f;   // speeds up to this mean "stay put"

@@ -7,6 +7,9 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <GL/glext.h>
+#ifndef GLAPIENTRY
+#define GLAPIENTRY APIENTRY
+#endif
 extern PFNGLACTIVETEXTUREARBPROC glActiveTextureARB;
 extern PFNGLMULTITEXCOORD1FARBPROC glMultiTexCoord1fARB;
 extern PFNGLMULTITEXCOORD2FARBPROC glMultiTexCoord2fARB;

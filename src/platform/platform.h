@@ -45,8 +45,14 @@ bool platformFrameClockIsUnset(double lastMeasureTime);
 // The demo's time base: seconds since program start, millisecond resolution.
 float platformDemoSeconds();
 
-// Extension binding: prints the two check lines and sets the capability flags.
-void platformBindExtensions();
+// Extension binding: makes the entry points of the two extensions callable
+// the target's way and says which extensions are usable (offered, with every
+// entry point returned). The engine prints the check lines from that.
+struct ExtensionsFound {
+  bool multitexture;
+  bool vertexBuffers;
+};
+ExtensionsFound platformFindExtensions();
 // Turns vertical synchronisation off where the target does that (Windows).
 void platformSetSwapInterval(int interval);
 

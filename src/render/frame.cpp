@@ -3,16 +3,17 @@
 // screen copy, the glow capture and its ring, the composite and the fade.
 #include "render/render.h"
 #include "assets/assets.h"
-#include "demo/demo.h"
 #include "platform/gl_api.h"
 #include "platform/platform.h"
 #include "platform/window.h"
-#include "shell/shell.h"
+#include "base/base.h"
 #include <cmath>
 
 FrameClockRecord FrameClock = {60, 0, 0, 40, 40, 0};
 FramePostState FramePost = {0, 0, 0, 0.0f, 8.0f, 0, {0, 0, 0}, double(1.9f)};
 uint64_t framesComposed;
+CameraRecord Camera;
+FadeTintRecord FadeTint = {{1, 1, 1}, {1, 1, 1}};
 bool frameDrawing = true;
 
 namespace {
@@ -381,7 +382,7 @@ void startFrameWork() {
 }
 
 void renderFrame() {
-  stepFade();
+  if (FramePasses.stepFade) FramePasses.stepFade();
   boundTextureId = 0;
   measureRate();
   frameClockClamp(FrameClock);
@@ -395,12 +396,12 @@ void renderFrame() {
   if (landscapeEnabled == 1) drawLandscape();
   placeSky();
   advanceShadeSchedule(FrameClock.measuredRate);
-  animateParticles();
+  if (FramePasses.particles) FramePasses.particles();
   // Other passes bind textures without the renderer's cache.
   boundTextureId = 0;
   drawModels();
   boundTextureId = 0;
-  drawOverlays();
+  if (FramePasses.overlays) FramePasses.overlays();
 
   if (frameDrawing) copyScreen();
   const bool captured = glowCaptureDue(FramePost, FrameClock.detailLevel);
@@ -421,7 +422,3 @@ void composeFrame() {
   windowPumpEvents();
 }
 
-void frameCallback() {
-  freeFlightStep();
-  composeFrame();
-}

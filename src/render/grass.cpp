@@ -3,7 +3,6 @@
 // height, tilted with the slope and tinted with the cell's colour and light.
 #include "render/render.h"
 #include "assets/assets.h"
-#include "demo/demo.h"
 #include "platform/gl_api.h"
 #include <cmath>
 

@@ -3,7 +3,6 @@
 // cells, keeping only the cells in front of the eye and the grass focus block.
 #include "render/render.h"
 #include "assets/assets.h"
-#include "demo/demo.h"
 #include "platform/gl_api.h"
 #include <cmath>
 

@@ -4,10 +4,9 @@
 // drawn either vertex by vertex or from the part's vertex buffers.
 #include "render/render.h"
 #include "assets/assets.h"
-#include "demo/demo.h"
 #include "platform/gl_api.h"
 #include "platform/platform.h"
-#include "shell/shell.h"
+#include "base/base.h"
 
 ModelDrawStateRecord ModelDrawState;
 uint32_t boundTextureId;

@@ -4,6 +4,39 @@
 #pragma once
 #include <cstdint>
 
+// ---- What the frame draws from ------------------------------------------------
+// The camera and the fade tint are read by every pass of the frame; the demo
+// moves them (its camera controller, its script and the fade step).
+struct CameraRecord {
+  double position[3];     // for an eye at scene (x, y, z): (-x, -y, z)
+  float pitch, yaw, roll;
+  double lookPoint[3];
+  double eyeTarget[3];
+  double lookTarget[3];
+  double eyeVelocity[3];
+  double lookVelocity[3];
+  double stepLimit;
+  double damping;
+};
+extern CameraRecord Camera;
+
+struct FadeTintRecord {
+  float current[3];
+  float target[3];
+};
+extern FadeTintRecord FadeTint;
+
+// The demo's own passes inside the frame, in the frame's order: the fade
+// step first, the particles after the shade schedule, the overlays after the
+// models. The demo fills this record (demo/frame_passes.cpp), so the frame
+// runs them without including the demo; an empty entry is skipped.
+struct FramePassesRecord {
+  void (*stepFade)();
+  void (*particles)();   // animated and drawn
+  void (*overlays)();
+};
+extern const FramePassesRecord FramePasses;
+
 // ---- Frame composition ------------------------------------------------------
 struct FrameClockRecord {
   uint32_t measureInterval;   // 60
@@ -28,7 +61,6 @@ struct FramePostState {
 extern FramePostState FramePost;
 
 void composeFrame();
-void frameCallback();
 void beginScenePass();
 // Number of frames composed since start (for tests and the recorder).
 extern uint64_t framesComposed;

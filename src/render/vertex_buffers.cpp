@@ -4,7 +4,7 @@
 #include "render/render.h"
 #include "assets/assets.h"
 #include "platform/gl_api.h"
-#include "shell/shell.h"
+#include "base/base.h"
 #include <cstdlib>
 
 ShadeRefreshScheduleRecord ShadeRefreshSchedule = {1, 0};

@@ -5,8 +5,6 @@
 #include "demo/demo.h"
 #include "platform/platform.h"
 
-uint8_t keysDown[256];
-
 void keyDown(unsigned char key, int, int) {
   keysDown[key] = 1;
   if (key == 'q' || key == 27) shutdownProgram();

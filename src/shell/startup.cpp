@@ -12,8 +12,12 @@
 #include <cstdlib>
 #include <cstring>
 
-ScreenSizeRecord ScreenSize;
-float ScreenCopySize = 512;
+bool processorNamesAmd(const char* identification) {
+  const char* const Marks[] = {"AMD", "amd", "Athlon", "ATHLON", "athlon"};
+  for (const char* mark : Marks)
+    if (strstr(identification, mark)) return true;
+  return false;
+}
 
 namespace {
 const char* const ModeStrings[3] = {"1024x768:32", "800x600:32", "800x600:16"};
@@ -81,6 +85,13 @@ void readScreenSize() {
   ScreenSize.height = windowModeHeight();
 }
 
+// The window's display callback (the demo never returns to the event loop
+// that would call it): one free-flight step, then a frame.
+void frameCallback() {
+  freeFlightStep();
+  composeFrame();
+}
+
 int runProgram(int argc, char** argv) {
   platformKeepFreedMemory();
   printBanner();
@@ -98,6 +109,7 @@ int runProgram(int argc, char** argv) {
   setSwapInterval(0);
   windowRegisterFrame(frameCallback, keyDown);
   initWorld();
+  demoFinish = shutdownProgram;
   runDemoSequence();
   windowMainLoop();
   return 0;

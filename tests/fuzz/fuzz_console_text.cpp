@@ -3,7 +3,7 @@
 // column count is the byte count), ASCII goes through unchanged, and UTF-8
 // output is the text itself.
 #include "fuzz_support.h"
-#include "shell/encoding.h"
+#include "base/encoding.h"
 #include <cstring>
 #include <string>
 

@@ -2,7 +2,6 @@
 // the letters of the text, with both markers' closing brackets in column 78.
 #include "console_capture.h"
 #include "shell/shell.h"
-#include "platform/linux/shared.h"
 #include "platform/gl_api.h"
 #include <gtest/gtest.h>
 #include <sstream>
@@ -32,8 +31,8 @@ TEST(CheckLines, FailureAndSuccessLinesAre78ColumnsAndCloseInOneColumn) {
     reportDriver("R", "V", "4.5");      // success
     reportDriver("R", "V", "1.5.0");    // failure
     reportDriver("R", "V", nullptr);    // failure with an accented text
-    linuxBindExtensions(true, true);    // two successes
-    linuxBindExtensions(false, false);  // two failures, one accented
+    reportExtensions({true, true});     // two successes
+    reportExtensions({false, false});   // two failures
   });
   glActiveTextureARB = activeTexture;
   glMultiTexCoord1fARB = texCoord1, glMultiTexCoord2fARB = texCoord2;

@@ -1,7 +1,7 @@
 // The extension check lines and flags for every combination of the two
-// extensions offered or missing (a driver here cannot be made to lack them,
-// so the binding is driven with the answers GLEW, or wglGetProcAddress on
-// Windows, would give).
+// extensions found or missing, and each side's rule for "found" (a driver
+// here cannot be made to lack them, so the sides are driven with the answers
+// GLEW, or wglGetProcAddress on Windows, would give).
 #include "console_capture.h"
 #include "shell/shell.h"
 #include "platform/linux/shared.h"
@@ -34,10 +34,12 @@ void restore(const EntryPoints& e) {
 }
 }  // namespace
 
-TEST(LinuxExtensionBinding, EachExtensionIsReportedAsItIsFound) {
+TEST(ExtensionReport, EachExtensionIsReportedAsItIsFound) {
+  // Every side prints the same lines: the missing-multitexture text is the
+  // engine's unaccented one on Linux too.
   const std::string multitextureOk = checkLine("g_Int:", " GL_ARB_MULTITEXTURE", true);
   const std::string multitextureMissing =
-      checkLine("g_Int:", " NINCS GL_ARB_MULTITEXTURE! Súlyos hiba! Kísérlet a folytatásra", false);
+      checkLine("g_Int:", " NINCS GL_ARB_MULTITEXTURE! Sulyos hiba! Kíserlet a folytatasra   ", false);
   const std::string buffersOk = checkLine("g_Int:", " GL_ARB_VERTEX_BUFFER_OBJECT", true);
   const std::string buffersMissing = checkLine("g_Int:", " GL_ARB_VERTEX_BUFFER_OBJECT", false);
   struct Case {
@@ -54,7 +56,7 @@ TEST(LinuxExtensionBinding, EachExtensionIsReportedAsItIsFound) {
     SCOPED_TRACE(testing::Message() << "multitexture " << c.multitexture << ", buffers " << c.buffers);
     multitextureAvailable = 7;
     vertexBuffersAvailable = 7;
-    EXPECT_EQ(consoleOutputOf([&] { linuxBindExtensions(c.multitexture, c.buffers); }), c.transcript);
+    EXPECT_EQ(consoleOutputOf([&] { reportExtensions({c.multitexture, c.buffers}); }), c.transcript);
     EXPECT_EQ(multitextureAvailable, c.multitexture ? 1 : 0);
     EXPECT_EQ(vertexBuffersAvailable, c.buffers ? 1 : 0);
     if (!c.multitexture) {
@@ -81,6 +83,77 @@ TEST(LinuxExtensionBinding, EachExtensionIsReportedAsItIsFound) {
   }
   multitextureAvailable = 1;
   vertexBuffersAvailable = 1;
+}
+
+// Linux: GLEW's flag for an extension counts only together with every one of
+// its entry points; a driver that lists an extension without giving all its
+// functions, or gives them without listing it, has it missing.
+TEST(LinuxExtensionBinding, GlewFlagAndEveryEntryPointDecide) {
+  const EntryPoints driver = multitextureEntryPoints();
+  const auto savedGen = glGenBuffersARB;
+  const auto savedBind = glBindBufferARB;
+  const auto savedData = glBufferDataARB;
+  const auto savedDelete = glDeleteBuffersARB;
+  const GLboolean savedMultitexture = GLEW_ARB_multitexture;
+  const GLboolean savedBuffers = GLEW_ARB_vertex_buffer_object;
+  // GLEW keeps its flags in these variables (its GLEW_... names read them as
+  // constants); the test sets them as glewInit would.
+  // Addresses of a fake driver: never called, only tested for null.
+  static char driverCode[10];
+  auto fake = [](int i) { return reinterpret_cast<void*>(driverCode + i); };
+  auto giveAll = [&] {
+    glActiveTextureARB = reinterpret_cast<PFNGLACTIVETEXTUREARBPROC>(fake(0));
+    glMultiTexCoord1fARB = reinterpret_cast<PFNGLMULTITEXCOORD1FARBPROC>(fake(1));
+    glMultiTexCoord2fARB = reinterpret_cast<PFNGLMULTITEXCOORD2FARBPROC>(fake(2));
+    glMultiTexCoord1fvARB = reinterpret_cast<PFNGLMULTITEXCOORD1FVARBPROC>(fake(3));
+    glMultiTexCoord2fvARB = reinterpret_cast<PFNGLMULTITEXCOORD2FVARBPROC>(fake(4));
+    glClientActiveTextureARB = reinterpret_cast<PFNGLCLIENTACTIVETEXTUREARBPROC>(fake(5));
+    glGenBuffersARB = reinterpret_cast<PFNGLGENBUFFERSARBPROC>(fake(6));
+    glBindBufferARB = reinterpret_cast<PFNGLBINDBUFFERARBPROC>(fake(7));
+    glBufferDataARB = reinterpret_cast<PFNGLBUFFERDATAARBPROC>(fake(8));
+    glDeleteBuffersARB = reinterpret_cast<PFNGLDELETEBUFFERSARBPROC>(fake(9));
+  };
+  struct Case {
+    bool multitextureListed, buffersListed;
+    int missing;   // the entry point GLEW could not load (0 to 9 in lookup order), or -1
+    bool multitexture, buffers;
+  } cases[] = {
+      {true, true, -1, true, true},   {false, true, -1, false, true}, {true, false, -1, true, false},
+      {false, false, -1, false, false}, {true, true, 0, false, true},   {true, true, 1, false, true},
+      {true, true, 2, false, true},   {true, true, 3, false, true},   {true, true, 4, false, true},
+      {true, true, 5, false, true},   {true, true, 6, true, false},   {true, true, 7, true, false},
+      {true, true, 8, true, false},   {true, true, 9, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "listed " << c.multitextureListed << c.buffersListed << ", missing "
+                                    << c.missing);
+    giveAll();
+    switch (c.missing) {
+      case 0: glActiveTextureARB = nullptr; break;
+      case 1: glMultiTexCoord1fARB = nullptr; break;
+      case 2: glMultiTexCoord2fARB = nullptr; break;
+      case 3: glMultiTexCoord1fvARB = nullptr; break;
+      case 4: glMultiTexCoord2fvARB = nullptr; break;
+      case 5: glClientActiveTextureARB = nullptr; break;
+      case 6: glGenBuffersARB = nullptr; break;
+      case 7: glBindBufferARB = nullptr; break;
+      case 8: glBufferDataARB = nullptr; break;
+      case 9: glDeleteBuffersARB = nullptr; break;
+      default: break;
+    }
+    __GLEW_ARB_multitexture = c.multitextureListed ? GL_TRUE : GL_FALSE;
+    __GLEW_ARB_vertex_buffer_object = c.buffersListed ? GL_TRUE : GL_FALSE;
+    const ExtensionsFound found = linuxExtensionsFound();
+    EXPECT_EQ(found.multitexture, c.multitexture);
+    EXPECT_EQ(found.vertexBuffers, c.buffers);
+  }
+  __GLEW_ARB_multitexture = savedMultitexture;
+  __GLEW_ARB_vertex_buffer_object = savedBuffers;
+  restore(driver);
+  glGenBuffersARB = savedGen;
+  glBindBufferARB = savedBind;
+  glBufferDataARB = savedData;
+  glDeleteBuffersARB = savedDelete;
 }
 
 // Windows: an extension the driver lists but whose entry points it does not
@@ -130,10 +203,14 @@ TEST(WindowsExtensionBinding, AListedExtensionCountsOnlyWithEveryEntryPoint) {
     };
     multitextureAvailable = 7;
     vertexBuffersAvailable = 7;
-    const std::string transcript = consoleOutputOf([&] { bindListedExtensions(c.multitextureListed, c.buffersListed, lookUp); });
-    const std::string multitextureLine = c.multitexture ? checkLine("g_Int:", TextMultitextureOk, true)
-                                                        : checkLine("g_Int:", TextMultitextureMissing, false);
-    EXPECT_EQ(transcript, multitextureLine + checkLine("g_Int:", TextVertexBuffers, c.buffers));
+    // What the Windows side's platformFindExtensions does, then the report.
+    ExtensionsFound found{};
+    consoleOutputOf([&] {
+      found = findListedExtensions(c.multitextureListed, c.buffersListed, lookUp);
+      reportExtensions(found);
+    });
+    EXPECT_EQ(found.multitexture, c.multitexture);
+    EXPECT_EQ(found.vertexBuffers, c.buffers);
     EXPECT_EQ(multitextureAvailable, c.multitexture ? 1 : 0);
     EXPECT_EQ(vertexBuffersAvailable, c.buffers ? 1 : 0);
     // Only listed extensions are looked up.

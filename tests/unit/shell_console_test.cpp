@@ -1,6 +1,6 @@
 // Console pieces that every program shares: text encodings against the C
 // library's own converter, column counting for check lines, the processor rule.
-#include "shell/encoding.h"
+#include "base/encoding.h"
 #include "shell/shell.h"
 #include <gtest/gtest.h>
 #include <iconv.h>

@@ -13,7 +13,7 @@ const char* linuxBuildTag(bool dual);
 enum class FrameChildWait { AnyChild, OwnChild };
 void linuxRunFrameChild(void (*work)(), FrameChildWait wait);
 
-// The two extension check lines and the capability flags, from whether the
-// driver offers each extension with all its entry points. Without
-// multitexturing the entry points become do-nothing stand-ins.
-void linuxBindExtensions(bool multitexture, bool vertexBuffers);
+// Which extensions GLEW found usable: listed by the driver, with every entry
+// point loaded. Reads GLEW's flags and pointers as glewInit left them.
+#include "platform/platform.h"
+ExtensionsFound linuxExtensionsFound();

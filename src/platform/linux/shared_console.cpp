@@ -2,8 +2,8 @@
 // ISO-8859-2, or as UTF-8 when the terminal's locale asks for it; text that is
 // not the engine's goes out untouched. Everything shares stdout, so it stays in order.
 #include "platform/platform.h"
-#include "shell/shell.h"
-#include "shell/encoding.h"
+#include "base/base.h"
+#include "base/encoding.h"
 #include <clocale>
 #include <cstdio>
 #include <cstring>

@@ -1,10 +1,10 @@
 // The Windows extension binding once the extension string has been read:
 // which listed extension may be used, given what wglGetProcAddress answers for
-// its entry points. Kept apart from the window system (the lookup is passed
+// its entry points (the engine prints the check lines from the answer). Kept apart from the window system (the lookup is passed
 // in), so the rule can be checked on any machine.
 #pragma once
 #include "platform/gl_api.h"
-#include "shell/shell.h"
+#include "platform/platform.h"
 #include <cstdint>
 
 // wglGetProcAddress answers null for a name it does not know, and some drivers
@@ -22,14 +22,14 @@ bool lookUpEntryPoint(Pointer* entry, const char* name, LookUp& lookUp) {
   return *entry != nullptr;
 }
 
-// Prints the two check lines and sets the flags and entry points. lookUp(name)
+// Sets the entry points and says which extensions may be used. lookUp(name)
 // is wglGetProcAddress's answer as a void*. A listed extension counts only when
 // every one of its entry points was found, as on Linux: a driver that lists
 // multitexturing without giving its functions gets the missing line and the
 // do-nothing stand-ins; one that lists vertex buffers without giving theirs
 // gets the failure line and the flag 0, so nothing calls them.
 template <typename LookUp>
-void bindListedExtensions(bool multitextureListed, bool buffersListed, LookUp lookUp) {
+ExtensionsFound findListedExtensions(bool multitextureListed, bool buffersListed, LookUp lookUp) {
   bool multitexture = multitextureListed;
   if (multitexture) {
     // Every name is looked up, whichever is missing, so no entry point keeps
@@ -41,14 +41,6 @@ void bindListedExtensions(bool multitextureListed, bool buffersListed, LookUp lo
     multitexture = lookUpEntryPoint(&glMultiTexCoord2fvARB, "glMultiTexCoord2fvARB", lookUp) & multitexture;
     multitexture = lookUpEntryPoint(&glClientActiveTextureARB, "glClientActiveTextureARB", lookUp) & multitexture;
   }
-  if (multitexture) {
-    consoleCheckLine("g_Int:", TextMultitextureOk, true);
-    multitextureAvailable = 1;
-  } else {
-    consoleCheckLine("g_Int:", TextMultitextureMissing, false);
-    useNoMultitexture();
-  }
-
   bool buffers = buffersListed;
   if (buffers) {
     buffers = lookUpEntryPoint(&glGenBuffersARB, "glGenBuffersARB", lookUp) & buffers;
@@ -56,6 +48,5 @@ void bindListedExtensions(bool multitextureListed, bool buffersListed, LookUp lo
     buffers = lookUpEntryPoint(&glBufferDataARB, "glBufferDataARB", lookUp) & buffers;
     buffers = lookUpEntryPoint(&glDeleteBuffersARB, "glDeleteBuffersARB", lookUp) & buffers;
   }
-  consoleCheckLine("g_Int:", TextVertexBuffers, buffers);
-  vertexBuffersAvailable = buffers ? 1 : 0;
+  return {multitexture, buffers};
 }

@@ -2,7 +2,7 @@
 // with the device type chosen from the file name, then "play". Results are
 // ignored; a missing device leaves the demo silent.
 #include "platform/platform.h"
-#include "shell/shell.h"
+#include "base/base.h"
 #include <windows.h>
 #include <mmsystem.h>
 #include <cstdio>

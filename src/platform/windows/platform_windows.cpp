@@ -3,8 +3,8 @@
 // interval, the pointer held at the screen centre, backslash paths.
 #include "platform/platform.h"
 #include "platform/gl_api.h"
-#include "shell/shell.h"
-#include "shell/encoding.h"
+#include "base/base.h"
+#include "base/encoding.h"
 #include "platform/windows/pointer_centre.h"
 #include "platform/windows/extension_lookup.h"
 #include <cstdio>
@@ -27,15 +27,6 @@ PFNGLBUFFERDATAARBPROC glBufferDataARB;
 PFNGLDELETEBUFFERSARBPROC glDeleteBuffersARB;
 
 namespace {
-// Stand-ins for the multitexture entry points when the driver lacks them. They
-// keep the calling convention of the real ones, so the stack stays balanced.
-void APIENTRY noActiveTexture(GLenum) {}
-void APIENTRY noMultiTexCoord1f(GLenum, GLfloat) {}
-void APIENTRY noMultiTexCoord2f(GLenum, GLfloat, GLfloat) {}
-void APIENTRY noMultiTexCoord1fv(GLenum, const GLfloat*) {}
-void APIENTRY noMultiTexCoord2fv(GLenum, const GLfloat*) {}
-void APIENTRY noClientActiveTexture(GLenum) {}
-
 template <typename Pointer>
 void lookUp(Pointer* entry, const char* name) {
   *entry = reinterpret_cast<Pointer>(reinterpret_cast<void*>(wglGetProcAddress(name)));
@@ -90,18 +81,8 @@ bool platformFrameClockIsUnset(double lastMeasureTime) { return lastMeasureTime 
 
 float platformDemoSeconds() { return float(clockMilliseconds() / 1000.0); }
 
-void useNoMultitexture() {
-  glActiveTextureARB = noActiveTexture;
-  glMultiTexCoord1fARB = noMultiTexCoord1f;
-  glMultiTexCoord2fARB = noMultiTexCoord2f;
-  glMultiTexCoord1fvARB = noMultiTexCoord1fv;
-  glMultiTexCoord2fvARB = noMultiTexCoord2fv;
-  glClientActiveTextureARB = noClientActiveTexture;
-  multitextureAvailable = 0;
-}
-
-void platformBindExtensions() {
-  bindListedExtensions(extensionListed("GL_ARB_multitexture"), extensionListed("GL_ARB_vertex_buffer_object"),
+ExtensionsFound platformFindExtensions() {
+  return findListedExtensions(extensionListed("GL_ARB_multitexture"), extensionListed("GL_ARB_vertex_buffer_object"),
                        [](const char* name) { return reinterpret_cast<void*>(wglGetProcAddress(name)); });
 }
 

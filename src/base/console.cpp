@@ -2,8 +2,8 @@
 // check lines, the banner, and the log file. Every text goes through the
 // platform so that colours and texts share one stream and the platform can
 // put the letters into the console's code page.
-#include "shell/shell.h"
-#include "shell/encoding.h"
+#include "base/base.h"
+#include "base/encoding.h"
 #include "platform/platform.h"
 #include <cstdarg>
 #include <cstring>

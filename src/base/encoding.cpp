@@ -1,4 +1,4 @@
-#include "shell/encoding.h"
+#include "base/encoding.h"
 #include <cstdint>
 
 namespace {
