@@ -1,0 +1,78 @@
+// Where the show changes its picture at once, read from the engine's own
+// loading and timeline scripts: the holds run on a virtual clock like the
+// recorder's, so the frame numbers are the ones a recording has.
+#include "motion.h"
+#include "demo/demo.h"
+
+namespace {
+int clockFps = 1;
+uint64_t clockFrames = 0;
+float virtualClock() { return float(double(clockFrames) / clockFps); }
+void countFrame() { ++clockFrames; }
+
+// The steps whose change shows in the next frame whole; the others glide
+// (a camera shot with a step limit, an overlay moving, a fade) or change nothing.
+bool changesPictureAtOnce(const ScriptStep& step) {
+  switch (step.op) {
+    case OpScene:
+    case OpMoveOverlay:
+    case OpFade:
+    case OpHold: return false;
+    case OpShot: return step.v[6] < 0;   // a cut
+    default: return true;
+  }
+}
+
+const char* describe(const ScriptStep& step) {
+  switch (step.op) {
+    case OpShot: return "camera cut";
+    case OpPlaceCamera: return "camera placed";
+    case OpShowSlots: return "models shown";
+    case OpHideSlots: return "models hidden";
+    case OpPlaceSlots: return "models placed";
+    case OpTurnSlot: return "model turned";
+    case OpSkyTexture: return "sky changed";
+    case OpLandscape: return "landscape switched";
+    case OpDefineOverlay: return "overlay shown";
+    case OpHideOverlay: return "overlay hidden";
+    case OpSnapFade: return "fade snapped";
+    case OpEmitters: return "fountains started";
+    case OpResetRings: return "rings restarted";
+    case OpResetOrbit: return "orbit restarted";
+    default: return "script step";
+  }
+}
+}  // namespace
+
+int loadingFrames() { return loadingFrameCount(); }
+
+std::vector<ScriptCut> scriptCuts(int fps) {
+  std::vector<ScriptCut> cuts;
+  const int loading = loadingFrameCount();
+  for (int frame = 0; frame < loading; ++frame) cuts.push_back({uint64_t(frame), "loading step"});
+
+  // The holds themselves decide how many frames each one draws; nothing else
+  // of the script runs here (no models, no pictures, no camera).
+  float (*savedClock)() = demoClock;
+  void (*savedFrame)() = demoFrame;
+  clockFps = fps;
+  clockFrames = uint64_t(loading);
+  demoClock = virtualClock;
+  demoFrame = countFrame;
+  std::string pending = "timeline starts";
+  int scene = 0;
+  for (int i = 0; i < TimelineStepCount; ++i) {
+    const ScriptStep& step = TimelineScript[i];
+    if (step.op == OpScene) scene = step.first;
+    if (step.op == OpHold) {
+      if (!pending.empty()) cuts.push_back({clockFrames, "scene " + std::to_string(scene) + ": " + pending});
+      pending.clear();
+      holdFor(step.v[0], false, nullptr);
+    } else if (changesPictureAtOnce(step) && pending.empty()) {
+      pending = describe(step);
+    }
+  }
+  demoClock = savedClock;
+  demoFrame = savedFrame;
+  return cuts;
+}
