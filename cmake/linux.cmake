@@ -53,6 +53,13 @@ add_custom_command(
   DEPENDS "${CMAKE_SOURCE_DIR}/tools/player/xmms"
   COMMENT "Staging the player front end")
 add_custom_target(zept_player ALL DEPENDS "${ZEPT_BIN}/xmms")
+
+# What the allocator settings of the programs come to in this build's C
+# library (a program test runs it, the 32-bit one where the kernel allows).
+add_executable(zept_malloc_probe tests/probe/malloc_probe.cpp src/platform/linux/shared_memory.cpp)
+target_include_directories(zept_malloc_probe PRIVATE src)
+target_compile_options(zept_malloc_probe PRIVATE ${ZEPT_WARNINGS})
+set_target_properties(zept_malloc_probe PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${ZEPT_BIN}")
 if(ZEPT_PROGRAMS_ONLY)
   return()
 endif()

@@ -10,22 +10,33 @@
 // Fixed thresholds make every run the fast one. Large zero-filled tables take
 // their blocks from mmap, which hands out untouched zero pages.
 #include "platform/platform.h"
+#include "platform/linux/start_settings.h"
 #include <malloc.h>
 #include <sys/mman.h>
 
-namespace {
-// The highest mapping threshold glibc's own rule raises it to (32 MB on
-// 64-bit, 16 MB on 32-bit builds); blocks below it come from the heap.
-constexpr int MmapThreshold = 4 * 1024 * 1024 * int(sizeof(long));
-// Twice the mapping threshold, glibc's own rule when it raises them itself.
-constexpr int TrimThreshold = 2 * MmapThreshold;
-}  // namespace
+// The mapping threshold is tried at glibc's own highest dynamic value for
+// 64-bit builds, 32 MB (4 MB per byte of a long: 16 MB on 32-bit builds), then
+// at 512 KB, the highest a 32-bit glibc raises it to itself. glibc 2.36 takes
+// either on both word sizes; older 32-bit glibc refuses anything above 512 KB.
+// The trim threshold follows the accepted value at twice it, glibc's own rule.
+// Setting the trim threshold switches glibc's dynamic thresholds off, so it is
+// set only once a mapping threshold has been accepted: when every value is
+// refused, nothing is set and glibc keeps adjusting both itself.
+MallocThresholds linuxKeepFreedMemory(int (*setOption)(int option, int value)) {
+  MallocThresholds kept;
+  const int mappings[] = {4 * 1024 * 1024 * int(sizeof(long)), 512 * 1024};
+  for (int mapping : mappings) {
+    if (setOption(M_MMAP_THRESHOLD, mapping) != 1) continue;
+    kept.mapping = mapping;
+    if (setOption(M_TRIM_THRESHOLD, 2 * mapping) == 1) kept.trim = 2 * mapping;
+    break;
+  }
+  return kept;
+}
 
 void platformKeepFreedMemory() {
-  // mallopt refuses values out of its range and keeps the defaults; the
-  // programs run either way, only slower.
-  mallopt(M_MMAP_THRESHOLD, MmapThreshold);
-  mallopt(M_TRIM_THRESHOLD, TrimThreshold);
+  // The programs run with glibc's own thresholds too, only slower.
+  linuxKeepFreedMemory(mallopt);
 }
 
 void* platformAllocateZeroed(size_t bytes) {
