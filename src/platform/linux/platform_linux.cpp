@@ -5,6 +5,7 @@
 // are shared with the recorder (shared_*.cpp).
 #include "platform/platform.h"
 #include "platform/linux/shared.h"
+#include "platform/linux/start_settings.h"
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -25,30 +26,38 @@ int64_t wallMilliseconds() {
 }
 const int64_t StartMilliseconds = wallMilliseconds();
 
+// The list Debian's /bin/sh (dash) searches when PATH is unset. glibc's
+// confstr(_CS_PATH) gives only /bin:/usr/bin, which would skip a player
+// installed in /usr/local/bin.
+const char* const ShellDefaultPath = "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
+}  // namespace
+
+std::string linuxPathWithFolder(const char* path, const std::string& folder) {
+  // PATH has no quoting: a ':' in the name would split it into two entries,
+  // the second relative to whatever folder the shell runs in.
+  if (folder.empty() || folder.find(':') != std::string::npos) return "";
+  std::string result = path ? path : ShellDefaultPath;
+  return result + (result.empty() ? "" : ":") + folder;
+}
+
+namespace {
 // The track is started through "xmms", found on PATH. The build puts a front
 // end of that name beside the programs, so the program's own folder goes to
 // the end of PATH at start: an installed player earlier on PATH still answers,
 // and without one the front end beside the program does. Done before main, so
-// every command line the program runs sees the same PATH.
+// every command line the program runs sees the same PATH. When the folder
+// cannot be known whole, or cannot stand in PATH, PATH stays as it is.
 bool appendOwnFolderToPath() {
   char self[4096];
-  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) return false;
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self);
+  // A name that fills the buffer may have been cut short.
+  if (n <= 0 || size_t(n) >= sizeof self) return false;
   self[n] = '\0';
   char* slash = strrchr(self, '/');
   if (!slash) return false;
   *slash = '\0';
-  const std::string folder = slash == self ? "/" : self;
-  std::string path;
-  if (const char* current = getenv("PATH")) {
-    path = current;
-  } else {
-    // Without PATH the shell would search its default list; keep that list.
-    char standard[1024];
-    if (confstr(_CS_PATH, standard, sizeof standard) > 0) path = standard;
-  }
-  path += (path.empty() ? "" : ":") + folder;
-  return setenv("PATH", path.c_str(), 1) == 0;
+  const std::string path = linuxPathWithFolder(getenv("PATH"), slash == self ? "/" : self);
+  return !path.empty() && setenv("PATH", path.c_str(), 1) == 0;
 }
 [[maybe_unused]] const bool OwnFolderOnPath = appendOwnFolderToPath();
 }  // namespace
