@@ -10,22 +10,26 @@ if(NOT EXISTS "${ZEPT_GTEST_WINDOWS}/lib/libgtest.a")
   message(FATAL_ERROR "No Windows GoogleTest in ${ZEPT_GTEST_WINDOWS}: run scripts/setup.sh")
 endif()
 
-# Unit test files that test the Linux side or Linux tools, not the portable
-# engine; each cannot run as a Windows program:
+# Unit test files that test the Linux side or Linux programs, not the portable
+# engine; none of them can run as a Windows program (patterns as file(GLOB)):
 set(ZEPT_UNIT_TESTS_LINUX_ONLY
   # the Linux side's per-frame shading child: fork, vfork, waitpid
   platform_frame_child.cpp
   # glibc's malloc thresholds of the Linux side, counted in page faults (getrusage)
   platform_memory.cpp
+  # the Linux side's PATH for the player front end (confstr, readlink, ':' lists)
+  platform_path.cpp
   # the Linux player front end: a shell script run with fork, PATH and chmod
-  player_xmms.cpp
+  player_*.cpp
+  # the recorder (zept_record), a Linux program with a headless EGL side
+  record_*.cpp
 )
 file(GLOB ZEPT_UNIT_TESTS_WINDOWS CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/unit/*.cpp")
-foreach(name ${ZEPT_UNIT_TESTS_LINUX_ONLY})
-  if(NOT EXISTS "${CMAKE_SOURCE_DIR}/tests/unit/${name}")
-    message(FATAL_ERROR "tests/unit/${name} is listed as Linux-only but does not exist")
+foreach(pattern ${ZEPT_UNIT_TESTS_LINUX_ONLY})
+  file(GLOB excluded CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/unit/${pattern}")
+  if(excluded)
+    list(REMOVE_ITEM ZEPT_UNIT_TESTS_WINDOWS ${excluded})
   endif()
-  list(REMOVE_ITEM ZEPT_UNIT_TESTS_WINDOWS "${CMAKE_SOURCE_DIR}/tests/unit/${name}")
 endforeach()
 
 # The engine as the Windows programs build it (the plain variant, zept_win).

@@ -5,23 +5,36 @@
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
+#if defined(_WIN32)
+#include <process.h>
+#endif
 
 namespace fs = std::filesystem;
 
 std::string makeTempDir(const char* tag) {
   std::string pattern = (fs::temp_directory_path() / (std::string("zept_") + tag + "_XXXXXX")).string();
+#if defined(_WIN32)
+  // No mkdtemp, and _mktemp_s gives a template only 26 names per process (a
+  // letter before the process id): number the names, and let create_directory
+  // refuse one that is taken.
+  static unsigned serial = 0;
+  pattern.resize(pattern.size() - 6);
+  for (int attempt = 0; attempt < 100000; ++attempt) {
+    const std::string name = pattern + std::to_string(_getpid()) + "_" + std::to_string(serial++);
+    std::error_code error;
+    if (fs::create_directory(name, error)) return name;
+  }
+  fprintf(stderr, "no temporary folder %s...\n", pattern.c_str());
+  std::abort();
+#else
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
-#if defined(_WIN32)
-  // No mkdtemp: a unique name, then the folder (a name taken meanwhile fails).
-  if (_mktemp_s(buffer.data(), buffer.size()) != 0 || !fs::create_directory(buffer.data())) {
-#else
   if (!mkdtemp(buffer.data())) {
-#endif
     perror("mkdtemp");
     std::abort();
   }
   return buffer.data();
+#endif
 }
 
 void makeDirs(const std::string& path) { fs::create_directories(path); }

@@ -14,6 +14,13 @@
 
 namespace assets_test {
 
+// The texture folder as the registry stores names: each target's own spelling.
+#if defined(_WIN32)
+inline const std::string TextureFolder = "..\\DATA\\tex\\";
+#else
+inline const std::string TextureFolder = "../DATA/tex/";
+#endif
+
 inline void putLe16(std::vector<uint8_t>& bytes, uint32_t value) {
   bytes.push_back(uint8_t(value));
   bytes.push_back(uint8_t(value >> 8));

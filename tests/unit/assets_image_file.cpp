@@ -3,13 +3,17 @@
 // darkness, run-length packets, and every refused or damaged file.
 #include <gtest/gtest.h>
 #include "assets_fixtures.h"
+#include <filesystem>
 
 using namespace assets_test;
 
 namespace {
 struct AssetsImageFile : testing::Test {
   std::string folder = makeTempDir("assets_image");
-  ~AssetsImageFile() override { std::system(("rm -rf '" + folder + "'").c_str()); }
+  ~AssetsImageFile() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  }
 
   // Writes the bytes under the name and decodes them; the image is released
   // by the fixture at the end.

@@ -45,7 +45,7 @@ TEST_F(AssetsModelFile, TwoMaterialGroupsBecomeTwoPartsAndTheSecondInheritsTheFi
   EXPECT_EQ(part(1).alpha, 0.0f);
   EXPECT_EQ(part(2).alpha, 0.15f);
   EXPECT_EQ(part(1).baseTexture, 4u);
-  EXPECT_STREQ(textureNamesById[4], "../DATA/tex/grass.tga");
+  EXPECT_EQ(textureNamesById[4], TextureFolder + "grass.tga");
   EXPECT_EQ(part(2).baseTexture, 4u);  // taken from part 1 at its texture coordinate block
   // Values land in their vertices: line k of a block is vertex k % 3 of triangle k / 3.
   EXPECT_EQ(position(1, 2), (std::vector<float>{16, 17, 18}));
@@ -73,13 +73,13 @@ TEST_F(AssetsModelFile, TextureLinesNameTheBaseOrDetailTextureOfTheNextPart) {
   struct Case {
     const char* line;
     uint64_t base, detail;
-    const char* registered;  // name stored under id 4, if any
+    const char* registered;  // name stored under id 4 (in the texture folder), if any
   };
   const Case cases[] = {
-      {"rock.tga\r", 4, 0, "../DATA/tex/rock.tga"},
-      {"stone.BMP", 4, 0, "../DATA/tex/stone.BMP"},
-      {"moss_MULTI_.TGA", 0, 4, "../DATA/tex/moss_MULTI_.TGA"},
-      {"glass.bmp TUKORTEXTURA", 1, 0, "../DATA/tex/glass.bmp TUKORTEXTURA"},
+      {"rock.tga\r", 4, 0, "rock.tga"},
+      {"stone.BMP", 4, 0, "stone.BMP"},
+      {"moss_MULTI_.TGA", 0, 4, "moss_MULTI_.TGA"},
+      {"glass.bmp TUKORTEXTURA", 1, 0, "glass.bmp TUKORTEXTURA"},
       {"tukortextura", 1, 0, ""},
       {"rock.png", 0, 0, ""},
   };
@@ -90,7 +90,7 @@ TEST_F(AssetsModelFile, TextureLinesNameTheBaseOrDetailTextureOfTheNextPart) {
     load(std::string(c.line) + "\n" + glmBlock("coords", valueLines(3)));
     EXPECT_EQ(part(1).baseTexture, c.base) << c.line;
     EXPECT_EQ(part(1).detailTexture, c.detail) << c.line;
-    EXPECT_STREQ(textureNamesById[4], c.registered) << c.line;
+    EXPECT_EQ(textureNamesById[4], *c.registered ? TextureFolder + c.registered : "") << c.line;
   }
 }
 

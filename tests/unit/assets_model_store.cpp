@@ -15,14 +15,23 @@
 using namespace assets_test;
 
 namespace {
+#if defined(_WIN32)
+// The Windows console takes its colours as attributes, outside the stream,
+// and the engine's texts in code page 852.
+const std::string Label = "";
+const std::string Text = "";
+const TextEncoding ConsoleEncodings[] = {TextEncoding::Cp852};
+#else
 const std::string Label = "\033[1m\033[39m";
 const std::string Text = "\033[0m\033[39m";
+// The console writes in the terminal's encoding (UTF-8 or ISO-8859-2).
+const TextEncoding ConsoleEncodings[] = {TextEncoding::Utf8, TextEncoding::Latin2};
+#endif
 const std::string Error = "\033[31m";
 
-// The console writes in the terminal's encoding (UTF-8 or ISO-8859-2).
 bool matchesInEitherEncoding(const std::string& output, const std::string& before, const char* utf8Text,
                              const std::string& after) {
-  for (TextEncoding encoding : {TextEncoding::Utf8, TextEncoding::Latin2})
+  for (TextEncoding encoding : ConsoleEncodings)
     if (output == before + encodeText(utf8Text, encoding) + after) return true;
   return false;
 }

@@ -27,7 +27,7 @@ TEST_F(AssetsRegistry, NamesGetIdsFromFourAndKeepThem) {
     EXPECT_EQ(textureId(step.name), step.id) << step.name;
     EXPECT_EQ(textureCount, step.countAfter) << step.name;
   }
-  EXPECT_STREQ(textureNamesById[5], "../DATA/tex/Wall.tga");
+  EXPECT_EQ(textureNamesById[5], TextureFolder + "Wall.tga");
   EXPECT_EQ(TextureNames[4], 0u);  // the file is missing: an id without a picture
 }
 

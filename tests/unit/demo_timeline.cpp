@@ -486,9 +486,12 @@ TEST_F(TimelineTest, PointerTurnsTheCameraFromTheFirstFrameOn) {
   framesSeen = 0;
   demoFrame = [] {
     if (framesSeen++ == 0) {
-      mouseMotion(100, 40);
+      // From the screen's centre, so that either target's rule (the motion
+      // since the last event, or the distance from the held centre) reads the
+      // second event as eight pixels: one degree.
+      mouseMotion(400, 300);
       const float before = Camera.yaw;
-      mouseMotion(108, 40);   // eight pixels: one degree
+      mouseMotion(408, 300);
       turnOnFirstFrame = Camera.yaw - before;
     }
     recordFrame();
