@@ -4,6 +4,7 @@
 // camera and effects, the landscape has its meadow, and the sound track has
 // the length and level the demo expects.
 #include "assets/assets.h"
+#include "demo/demo.h"
 #include "gl_context.h"
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -65,21 +66,37 @@ FileModel parseModelFile(const std::string& path) {
 
 // The models as the world and the loading sequence place them in slots.
 struct ModelSlotFile {
-  const char* path;   // below DATA
+  std::string path;   // below DATA
   int slot;
   double scale;
 };
-const ModelSlotFile SceneModels[] = {
-    {"glm/szobor.glm", 101, 1.0},     {"glm/szobor.glm", 131, 3.0},  {"glm/szivarvany.glm", 102, 1.0},
-    {"glm/nyalab.glm", 103, 1.0},     {"glm/harmadik.glm", 104, 1.0}, {"glm/korengeteg.glm", 105, 1.0},
-    {"glm/gyuruk.glm", 110, 1.0},     {"glm/gyuru1.glm", 111, 1.0},  {"glm/gyuru2.glm", 112, 1.0},
-    {"glm/gyuru3.glm", 113, 1.0},     {"glm/gyuru4.glm", 114, 1.0},  {"glm/gyuru5.glm", 115, 1.0},
-    {"glm/gyuru6.glm", 116, 1.0},     {"glm/gyuru7.glm", 117, 1.0},  {"glm/gyuru8.glm", 118, 1.0},
-};
+// The scene models as the loading script loads them ("..\\DATA\\glm\\x.glm").
+std::vector<ModelSlotFile> sceneModels() {
+  std::vector<ModelSlotFile> models;
+  for (int i = 0; i < LoadingStepCount; ++i) {
+    const LoadingStep& step = LoadingScript[i];
+    if (step.op != LoadHiddenModel) continue;
+    std::string path = step.name;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    const std::string data = "../DATA/";
+    if (path.rfind(data, 0) == 0) path = path.substr(data.size());
+    models.push_back({path, step.slot, double(step.v[0])});
+  }
+  return models;
+}
+const std::vector<ModelSlotFile> SceneModels = sceneModels();
 const ModelSlotFile WorldModels[] = {
-    {"glm/fu_m.glm", 1, 1.0},         {"glm/fu_n.glm", 2, 1.0},        {"egbolt/egbolt1.glm", 3, 1.0},
-    {"egbolt/egbolt2.glm", 4, 1.0},   {"egbolt/egbolt3.glm", 5, 1.0},
+    {"glm/fu_m.glm", SlotGrass, 1.0},          {"glm/fu_n.glm", SlotNearGrass, 1.0},
+    {"egbolt/egbolt1.glm", SlotSkyFirst, 1.0}, {"egbolt/egbolt2.glm", SlotSkyFirst + 1, 1.0},
+    {"egbolt/egbolt3.glm", SlotSkyLast, 1.0},
 };
+// The orbit scene's fountain origins, as the script defines its emitters.
+std::vector<std::pair<float, float>> fountainOrigins() {
+  std::vector<std::pair<float, float>> origins;
+  for (int i = 0; i < TimelineStepCount; ++i)
+    if (TimelineScript[i].op == OpEmitters) origins.push_back({TimelineScript[i].v[0], TimelineScript[i].v[2]});
+  return origins;
+}
 
 struct Box {
   float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
@@ -170,7 +187,7 @@ class DataSet : public ::testing::Test {
     loadWorldAssets();
     for (const ModelSlotFile& m : SceneModels) {
       LoadScale = m.scale;
-      loadModel(("../DATA/" + std::string(m.path)).c_str(), m.slot);
+      loadModel(("../DATA/" + m.path).c_str(), m.slot);
       LoadScale = 1.0;
     }
     loadTerrain("2map");
@@ -200,7 +217,7 @@ TEST_F(DataSet, TreeHasEveryFileTheDemoReads) {
 }
 
 TEST_F(DataSet, ModelsLoadPartByPartAsWritten) {
-  std::vector<ModelSlotFile> all(std::begin(SceneModels), std::end(SceneModels));
+  std::vector<ModelSlotFile> all(SceneModels);
   all.insert(all.end(), std::begin(WorldModels), std::end(WorldModels));
   for (const ModelSlotFile& m : all) {
     SCOPED_TRACE(m.path);
@@ -224,7 +241,7 @@ TEST_F(DataSet, ModelsLoadPartByPartAsWritten) {
 
 TEST_F(DataSet, EveryTextureAModelNamesIsLoadedAtAPowerOfTwoSize) {
   std::set<std::string> names;
-  std::vector<ModelSlotFile> all(std::begin(SceneModels), std::end(SceneModels));
+  std::vector<ModelSlotFile> all(SceneModels);
   all.insert(all.end(), std::begin(WorldModels), std::end(WorldModels));
   for (const ModelSlotFile& m : all) {
     FileModel file = parseModelFile(Data + m.path);
@@ -272,7 +289,7 @@ TEST_F(DataSet, ModelsUseEveryLookOfTheRenderer) {
 }
 
 TEST_F(DataSet, StatueStandsAboutTwoUnitsTallAtTheOriginAndScalesForTheTemple) {
-  Box small = boxOf(101), big = boxOf(131);
+  Box small = boxOf(SlotStatue), big = boxOf(SlotLargeStatue);
   EXPECT_NEAR(small.lo[1], 0.0f, 0.02f);
   EXPECT_GT(small.hi[1], 1.8f);
   EXPECT_LT(small.hi[1], 2.5f);
@@ -282,7 +299,7 @@ TEST_F(DataSet, StatueStandsAboutTwoUnitsTallAtTheOriginAndScalesForTheTemple) {
   EXPECT_LT(small.hi[2], -0.1f);
   EXPECT_GT(small.lo[2], -1.2f);
   // The opening shots look at head height (1.8) from 1.7 units in front (+z).
-  Box head = boxOf(101, 2, 2);
+  Box head = boxOf(SlotStatue, 2, 2);
   EXPECT_LT(head.lo[1], 1.8f);
   EXPECT_GT(head.hi[1], 1.8f);
   for (int k = 0; k < 3; k++) {
@@ -293,12 +310,13 @@ TEST_F(DataSet, StatueStandsAboutTwoUnitsTallAtTheOriginAndScalesForTheTemple) {
 
 TEST_F(DataSet, TempleHasAFireBowlUnderEveryParticleOriginAndFillsTheOrbit) {
   // The orbit scene's fourteen emitters, two per origin, at height 42.
-  const float origins[7][2] = {{-32, 5.3f}, {30, 5.3f}, {-0.789f, -24.73f}, {18.5f, -15.5f},
-                               {-22.8f, -15.4f}, {20.5f, 27.9f}, {-23.5f, 27.9f}};
-  for (const auto& o : origins) {
+  const std::vector<std::pair<float, float>> origins = fountainOrigins();
+  ASSERT_FALSE(origins.empty());
+  for (const auto& origin : origins) {
+    const float o[2] = {origin.first, origin.second};
     SCOPED_TRACE(std::to_string(o[0]) + ", " + std::to_string(o[1]));
     float top = -1e9f, widest = 0;
-    forEachVertex(104, 1, PartsPerSlot - 1, [&](const float* v) {
+    forEachVertex(SlotOrbitCentre, 1, PartsPerSlot - 1, [&](const float* v) {
       float d = std::hypot(v[5] - o[0], v[7] - o[1]);
       if (d < 2.5f && v[6] < 42.2f && v[6] > 38.0f) {
         top = std::max(top, v[6]);
@@ -310,12 +328,12 @@ TEST_F(DataSet, TempleHasAFireBowlUnderEveryParticleOriginAndFillsTheOrbit) {
   }
   // The large statue stands at 43.8 on top of the tower.
   float crown = -1e9f;
-  forEachVertex(104, 1, PartsPerSlot - 1, [&](const float* v) {
+  forEachVertex(SlotOrbitCentre, 1, PartsPerSlot - 1, [&](const float* v) {
     if (std::hypot(v[5], v[7]) < 2.0f) crown = std::max(crown, v[6]);
   });
   EXPECT_NEAR(crown, 43.8f, 0.3f);
   // Seen from 43 units around, 36 up: the temple spans most of that circle.
-  Box b = boxOf(104);
+  Box b = boxOf(SlotOrbitCentre);
   EXPECT_GT(b.hi[0] - b.lo[0], 60.0f);
   EXPECT_GT(b.hi[2] - b.lo[2], 60.0f);
   EXPECT_GT(b.hi[1], 42.0f);
@@ -324,7 +342,9 @@ TEST_F(DataSet, TempleHasAFireBowlUnderEveryParticleOriginAndFillsTheOrbit) {
 TEST_F(DataSet, RingGroupModelsStayAroundTheirOrigin) {
   // The script places these slots at one point of the meadow; the cameras
   // circle it 4 to 12 units away and 0.15 to 4 units up.
-  for (int slot : {103, 105, 110, 111, 112, 113, 114, 115, 116, 117, 118}) {
+  std::vector<int> group = {SlotSwirl, SlotRingBase};
+  for (int slot = SlotRingGroup; slot <= SlotLastRing; ++slot) group.push_back(slot);
+  for (int slot : group) {
     SCOPED_TRACE(slot);
     Box b = boxOf(slot);
     for (int k : {0, 2}) {
@@ -335,7 +355,7 @@ TEST_F(DataSet, RingGroupModelsStayAroundTheirOrigin) {
     EXPECT_LT(b.hi[1], 7.0f);
   }
   // The bobbing rings (up to one unit up or down) never sink into the ground.
-  for (int slot = 112; slot <= 118; slot++) EXPECT_GT(boxOf(slot).lo[1] - 1.0f, 0.0f) << slot;
+  for (int slot = SlotFirstBobbingRing; slot <= SlotLastRing; slot++) EXPECT_GT(boxOf(slot).lo[1] - 1.0f, 0.0f) << slot;
 }
 
 TEST_F(DataSet, SkyDomesSurroundTheLandscapeInsideTheFarPlane) {
@@ -383,15 +403,17 @@ TEST_F(DataSet, TrianglesStayWithinWhatSoftwareRenderingAfford) {
   for (const ModelSlotFile& m : SceneModels) total += trianglesOf(m.slot);
   for (const ModelSlotFile& m : WorldModels) total += trianglesOf(m.slot);
   EXPECT_LT(total, 150000u);
-  uint64_t sky = trianglesOf(3) + trianglesOf(4) + trianglesOf(5);
+  uint64_t sky = 0;
+  for (int slot = SlotSkyFirst; slot <= SlotSkyLast; ++slot) sky += trianglesOf(slot);
   // The ring scene: the ring group, the rainbow, the sheaf, the sky and up to
   // 144 grass tufts.
-  uint64_t tuft = trianglesOf(1, 1, ModelStore.slots[1].partCount - 2);
+  uint64_t tuft = trianglesOf(SlotGrass, 1, ModelStore.slots[SlotGrass].partCount - 2);
   uint64_t rings = sky + 144 * tuft;
-  for (int slot : {102, 103, 105, 110, 111, 112, 113, 114, 115, 116, 117, 118}) rings += trianglesOf(slot);
+  for (int slot : {SlotRainbow, SlotSwirl, SlotRingBase}) rings += trianglesOf(slot);
+  for (int slot = SlotRingGroup; slot <= SlotLastRing; ++slot) rings += trianglesOf(slot);
   EXPECT_LT(rings, 60000u);
-  EXPECT_LT(sky + trianglesOf(104) + trianglesOf(131), 60000u);
-  EXPECT_LT(sky + trianglesOf(101), 60000u);
+  EXPECT_LT(sky + trianglesOf(SlotOrbitCentre) + trianglesOf(SlotLargeStatue), 60000u);
+  EXPECT_LT(sky + trianglesOf(SlotStatue), 60000u);
 }
 
 TEST_F(DataSet, PicturesTheDemoShowsDecode) {
