@@ -32,6 +32,9 @@ fi
 # 64-bit Windows twins (and no 32-bit Linux runs).
 build/linux/tests/zept_program_tests --gtest_filter='ProgramChoice.*' 2>/dev/null \
   | grep -E '^(Windows|32-bit Linux) programs: ' | sort -u || true
+# The engine's unit tests as a Windows program (label windows) follow that choice.
+build/linux/tests/zept_windows_unit_tests --gtest_filter='*.TheBuildThisKernelRunsIsStaged' 2>/dev/null \
+  | grep '^Windows unit tests: ' || true
 ctest --test-dir build/linux --output-on-failure -j "$jobs"
 
 # Sanitizer build of the engine's unit tests (loaders, tables, arithmetic).
