@@ -3,7 +3,8 @@
 # tests natively; the Linux programs again as 32-bit x86 programs (gcc -m32,
 # into bin32/); the 32-bit Windows programs (and the 64-bit Windows builds the
 # tests run under wine64 where the kernel cannot run 32-bit code) with
-# MinGW-w64. Output: build/stage/{bin,bin32,bin64,DATA,INFO}.
+# MinGW-w64, each with the engine's unit tests as a Windows program
+# (tests-windows-<arch>/). Output: build/stage/{bin,bin32,bin64,DATA,INFO}.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 usage() {
