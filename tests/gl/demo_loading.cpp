@@ -28,8 +28,8 @@ struct FrameSeen {
 std::vector<FrameSeen>* frames;
 
 void recordLoadingFrame() {
-  frames->push_back({OverlayTable[100].sprite.x, OverlayTable[101].sprite.width, landscapeEnabled, LoadScale,
-                     OverlayTable[100].visible == 1, OverlayTable[101].visible == 1});
+  frames->push_back({OverlayTable[OverlayLoadingBackground].sprite.x, OverlayTable[OverlayProgressBar].sprite.width, landscapeEnabled, LoadScale,
+                     OverlayTable[OverlayLoadingBackground].visible == 1, OverlayTable[OverlayProgressBar].visible == 1});
 }
 }  // namespace
 
@@ -74,15 +74,15 @@ TEST(LoadingPhase, RunsEveryStepWithoutDataAndDrawsFifteenFrames) {
   EXPECT_EQ(landscapeEnabled, 0);
 
   // The last step set the full bar, never shown; both loading overlays are hidden.
-  EXPECT_EQ(OverlayTable[101].sprite.width, 1.0f);
-  EXPECT_EQ(OverlayTable[100].sprite.x, -2.0f);
-  EXPECT_EQ(OverlayTable[100].visible, 0);
-  EXPECT_EQ(OverlayTable[101].visible, 0);
+  EXPECT_EQ(OverlayTable[OverlayProgressBar].sprite.width, 1.0f);
+  EXPECT_EQ(OverlayTable[OverlayLoadingBackground].sprite.x, -2.0f);
+  EXPECT_EQ(OverlayTable[OverlayLoadingBackground].visible, 0);
+  EXPECT_EQ(OverlayTable[OverlayProgressBar].visible, 0);
   // Background three screens wide, the bar along the bottom.
-  EXPECT_EQ(OverlayTable[100].sprite.width, 3.0f);
-  EXPECT_EQ(OverlayTable[100].sprite.height, 1.0f);
-  EXPECT_EQ(OverlayTable[101].sprite.y, 0.89f);
-  EXPECT_EQ(OverlayTable[101].sprite.height, 0.04f);
+  EXPECT_EQ(OverlayTable[OverlayLoadingBackground].sprite.width, 3.0f);
+  EXPECT_EQ(OverlayTable[OverlayLoadingBackground].sprite.height, 1.0f);
+  EXPECT_EQ(OverlayTable[OverlayProgressBar].sprite.y, 0.89f);
+  EXPECT_EQ(OverlayTable[OverlayProgressBar].sprite.height, 0.04f);
 
   // The logos wait off screen, invisible by their alpha.
   for (unsigned id : {110u, 111u}) {
@@ -114,7 +114,7 @@ namespace {
 const char* const ModelFiles[14] = {"szobor",  "szivarvany", "nyalab", "harmadik", "korengeteg",
                                     "gyuruk",  "gyuru1",     "gyuru2", "gyuru3",   "gyuru4",
                                     "gyuru5",  "gyuru6",     "gyuru7", "gyuru8"};
-const int SceneSlots[15] = {101, 102, 103, 104, 105, 110, 111, 112, 113, 114, 115, 116, 117, 118, 131};
+const int SceneSlots[15] = {SlotStatue, SlotRainbow, SlotSwirl, SlotOrbitCentre, SlotRingBase, SlotRingGroup, SlotStaticRing, SlotFirstBobbingRing, SlotFirstBobbingRing + 1, SlotFirstBobbingRing + 2, SlotFirstBobbingRing + 3, SlotFirstBobbingRing + 4, SlotFirstBobbingRing + 5, SlotLastRing, SlotLargeStatue};
 
 struct LoadSeen {
   std::string file;
@@ -152,8 +152,8 @@ StepSeen snapshot() {
     const std::string file = triangles >= 1 && triangles <= 14 ? ModelFiles[triangles - 1] : "?";
     seen.slots[slot] = {file, double(assets_test::vertexOf(part.firstTriangle, 0)[5]), s.visible != 0};
   }
-  std::vector<unsigned> ids = {100, 101, 110, 111};
-  for (unsigned k = 1; k <= 9; ++k) ids.push_back(200 + k);
+  std::vector<unsigned> ids = {OverlayLoadingBackground, OverlayProgressBar, OverlayOpeningLogo, OverlayClosingLogo};
+  for (unsigned k = 0; k < StripPictureCount; ++k) ids.push_back(OverlayStripFirst + k);
   for (unsigned id : ids) {
     const OverlayEntry& e = OverlayTable[id];
     if (e.textureId == 0) continue;   // never defined
@@ -184,7 +184,7 @@ TEST(LoadingPhase, EachStepLoadsItsModelsAndDefinesItsOverlaysAsTheTableSays) {
   for (int i = 0; i < 14; ++i)
     writeFile(sandbox.data(std::string("glm/") + ModelFiles[i] + ".glm"), assets_test::glmPart({}, 3 * (i + 1)));
   const uint8_t buffersBefore = vertexBuffersAvailable;
-  assets_test::resetStore(4096, {101, 102, 103, 104, 105, 110, 111, 112, 113, 114, 115, 116, 117, 118, 131});
+  assets_test::resetStore(4096, {SlotStatue, SlotRainbow, SlotSwirl, SlotOrbitCentre, SlotRingBase, SlotRingGroup, SlotStaticRing, SlotFirstBobbingRing, SlotFirstBobbingRing + 1, SlotFirstBobbingRing + 2, SlotFirstBobbingRing + 3, SlotFirstBobbingRing + 4, SlotFirstBobbingRing + 5, SlotLastRing, SlotLargeStatue});
   std::memset(OverlayTable, 0, sizeof OverlayTable);
   overlayIdsInUse = 0;
   std::vector<StepSeen> seen;
@@ -198,24 +198,24 @@ TEST(LoadingPhase, EachStepLoadsItsModelsAndDefinesItsOverlaysAsTheTableSays) {
   const float stripX[9] = {1.00f, 1.28f, 1.56f, 1.84f, 2.12f, 2.40f, 2.68f, 2.96f, 3.24f};
   std::map<unsigned, OverlaySeen> strips;
   for (unsigned k = 1; k <= 9; ++k)
-    strips[200 + k] = {"ef_" + std::to_string(k) + ".tga", stripX[k - 1], k % 2 == 1 ? 0.82f : 0.72f, 0.24f, 0.18f, 1, true};
+    strips[OverlayStripFirst + k - 1] = {"ef_" + std::to_string(k) + ".tga", stripX[k - 1], k % 2 == 1 ? 0.82f : 0.72f, 0.24f, 0.18f, 1, true};
   const Step steps[16] = {
-      {0, 0.08f, {{101, "szobor", 1}, {131, "szobor", 3}}, {}},
-      {-0.1f, 0.1f, {}, {{110, {"elogo.tga", -1, -1, 1, 1, 0, true}}}},
-      {-0.2f, 0.17f, {}, {{111, {"vlogo.tga", -1, -1, 1, 1, 0, true}}}},
-      {-0.4f, 0.21f, {{102, "szivarvany", 1}}, {}},
-      {-0.42f, 0.22f, {{103, "nyalab", 1}}, {}},
-      {-1, 0.5f, {{104, "harmadik", 1}}, {}},
-      {-1.4f, 0.7f, {{105, "korengeteg", 1}}, {}},
-      {-1.48f, 0.74f, {{110, "gyuruk", 1}}, {}},
-      {-1.54f, 0.77f, {{111, "gyuru1", 1}}, {}},
-      {-1.6f, 0.8f, {{112, "gyuru2", 1}}, {}},
-      {-1.68f, 0.84f, {{113, "gyuru3", 1}}, {}},
-      {-1.76f, 0.88f, {{114, "gyuru4", 1}}, strips},
-      {-1.82f, 0.91f, {{115, "gyuru5", 1}}, {}},
-      {-1.88f, 0.94f, {{116, "gyuru6", 1}}, {}},
-      {-1.92f, 0.96f, {{117, "gyuru7", 1}}, {}},
-      {-2, 1, {{118, "gyuru8", 1}}, {}},
+      {0, 0.08f, {{SlotStatue, "szobor", 1}, {SlotLargeStatue, "szobor", 3}}, {}},
+      {-0.1f, 0.1f, {}, {{OverlayOpeningLogo, {"elogo.tga", -1, -1, 1, 1, 0, true}}}},
+      {-0.2f, 0.17f, {}, {{OverlayClosingLogo, {"vlogo.tga", -1, -1, 1, 1, 0, true}}}},
+      {-0.4f, 0.21f, {{SlotRainbow, "szivarvany", 1}}, {}},
+      {-0.42f, 0.22f, {{SlotSwirl, "nyalab", 1}}, {}},
+      {-1, 0.5f, {{SlotOrbitCentre, "harmadik", 1}}, {}},
+      {-1.4f, 0.7f, {{SlotRingBase, "korengeteg", 1}}, {}},
+      {-1.48f, 0.74f, {{SlotRingGroup, "gyuruk", 1}}, {}},
+      {-1.54f, 0.77f, {{SlotStaticRing, "gyuru1", 1}}, {}},
+      {-1.6f, 0.8f, {{SlotFirstBobbingRing, "gyuru2", 1}}, {}},
+      {-1.68f, 0.84f, {{SlotFirstBobbingRing + 1, "gyuru3", 1}}, {}},
+      {-1.76f, 0.88f, {{SlotFirstBobbingRing + 2, "gyuru4", 1}}, strips},
+      {-1.82f, 0.91f, {{SlotFirstBobbingRing + 3, "gyuru5", 1}}, {}},
+      {-1.88f, 0.94f, {{SlotFirstBobbingRing + 4, "gyuru6", 1}}, {}},
+      {-1.92f, 0.96f, {{SlotFirstBobbingRing + 5, "gyuru7", 1}}, {}},
+      {-2, 1, {{SlotLastRing, "gyuru8", 1}}, {}},
   };
   ASSERT_EQ(seen.size(), 16u);
   for (int k = 0; k < 16; ++k) {
@@ -236,16 +236,16 @@ TEST(LoadingPhase, EachStepLoadsItsModelsAndDefinesItsOverlaysAsTheTableSays) {
     }
     // Its loading screen, set before its loads, and the overlays it defined.
     const bool last = k == 15;   // hidden at the end of the phase
-    EXPECT_EQ(now.overlays.at(100), (OverlaySeen{"betoltk.tga", steps[k].offset, 0, 3, 1, 1, !last}));
-    EXPECT_EQ(now.overlays.at(101), (OverlaySeen{"betoltcsik.tga", 0, 0.89f, steps[k].width, 0.04f, 1, !last}));
+    EXPECT_EQ(now.overlays.at(OverlayLoadingBackground), (OverlaySeen{"betoltk.tga", steps[k].offset, 0, 3, 1, 1, !last}));
+    EXPECT_EQ(now.overlays.at(OverlayProgressBar), (OverlaySeen{"betoltcsik.tga", 0, 0.89f, steps[k].width, 0.04f, 1, !last}));
     std::map<unsigned, OverlaySeen> defined;
     for (const auto& [id, overlay] : now.overlays)
-      if (id != 100 && id != 101 && !before.overlays.count(id)) defined[id] = overlay;
+      if (id != OverlayLoadingBackground && id != OverlayProgressBar && !before.overlays.count(id)) defined[id] = overlay;
     EXPECT_EQ(defined, steps[k].newOverlays);
   }
-  // Everything loaded is still hidden at the end, and slot 105 stands where step 7 put it.
+  // Everything loaded is still hidden at the end, and the ring base stands where step 7 put it.
   for (const auto& [slot, load] : seen.back().slots) EXPECT_FALSE(load.visible) << slot;
-  EXPECT_EQ(ModelStore.slots[105].position[1], -0.7f);
+  EXPECT_EQ(ModelStore.slots[SlotRingBase].position[1], -0.7f);
   EXPECT_EQ(LoadScale, 1.0);
   releasePool();
   vertexBuffersAvailable = buffersBefore;
