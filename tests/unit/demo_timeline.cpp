@@ -128,7 +128,7 @@ TEST(RingAnimation, RateGrowsBySevenIncrementsPerSecond) {
 }
 
 TEST(RingAnimation, RingPassingAFullTurnDropsAndJumpsInHeight) {
-  // Slot 116 starts at 350: still below 360 after the first hold, over it
+  // The fifth bobbing ring starts at 350: still below 360 after the first hold, over it
   // early in the second.
   resetRingAnimation();
   TimelineAnimation.spinSpeed = 20;
@@ -318,6 +318,43 @@ TEST_F(TimelineTest, WholeScriptInOrderOnAFakeClock) {
     EXPECT_GE(perScene[s], sceneSeconds[s] - 1e-3) << "scene " << s;
     EXPECT_LE(perScene[s], sceneSeconds[s] + slack) << "scene " << s;
   }
+  // The one home of these times, which tools, tests and scripts read (the
+  // recorder prints them): the script's own sums, scene by scene. This test
+  // alone writes the numbers out.
+  ASSERT_EQ(sceneCount(), 6);
+  double start = 0;
+  for (int s = 1; s <= 6; ++s) {
+    EXPECT_NEAR(sceneStart(s), start, 1e-5) << "scene " << s;
+    EXPECT_NEAR(sceneLength(s), sceneSeconds[s], 1e-5) << "scene " << s;
+    start += sceneSeconds[s];
+  }
+  EXPECT_NEAR(timelineLength(), 188.2, 1e-5);
+  EXPECT_EQ(sceneLength(0), 0.0);
+  EXPECT_EQ(sceneLength(7), 0.0);
+  EXPECT_EQ(sceneStart(7), 0.0);
+  EXPECT_EQ(loadingFrameCount(), 15);
+  // The slot and overlay numbers the script, the loading table and every
+  // test use by name.
+  const struct {
+    const char* name;
+    int value, specified;
+  } numbers[] = {
+      {"SlotGrass", SlotGrass, 1},          {"SlotNearGrass", SlotNearGrass, 2},
+      {"SlotSkyFirst", SlotSkyFirst, 3},    {"SlotSkyLast", SlotSkyLast, 5},
+      {"SlotGrassCompanion", SlotGrassCompanion, 6},
+      {"SlotStatue", SlotStatue, 101},      {"SlotRainbow", SlotRainbow, 102},
+      {"SlotSwirl", SlotSwirl, 103},        {"SlotOrbitCentre", SlotOrbitCentre, 104},
+      {"SlotRingBase", SlotRingBase, 105},  {"SlotRingGroup", SlotRingGroup, 110},
+      {"SlotStaticRing", SlotStaticRing, 111}, {"SlotFirstBobbingRing", SlotFirstBobbingRing, 112},
+      {"SlotLastRing", SlotLastRing, 118},  {"SlotLargeStatue", SlotLargeStatue, 131},
+      {"OverlayLoadingBackground", int(OverlayLoadingBackground), 100},
+      {"OverlayProgressBar", int(OverlayProgressBar), 101},
+      {"OverlayOpeningLogo", int(OverlayOpeningLogo), 110},
+      {"OverlayClosingLogo", int(OverlayClosingLogo), 111},
+      {"OverlayStripFirst", int(OverlayStripFirst), 201},
+      {"StripPictureCount", StripPictureCount, 9},
+  };
+  for (const auto& n : numbers) EXPECT_EQ(n.value, n.specified) << n.name;
 
   // Every hold: its scene, length, camera flag, animation, the shot in force,
   // the fade target and the landscape switch.
