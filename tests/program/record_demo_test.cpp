@@ -58,8 +58,10 @@ double findAlongRow(const Picture& still, const Picture& piece, double expectedX
 
 TEST(RecordDemo, LoadingBarGrowsStepByStepAndIsGoneWhenTheTimelineBegins) {
   // The widths the loading screen sets before each of its fifteen frames.
-  const double widths[LoadingFrames] = {0.08, 0.1, 0.17, 0.21, 0.22, 0.5, 0.7, 0.74,
-                                        0.77, 0.8, 0.84, 0.88, 0.91, 0.94, 0.96};
+  const std::vector<double> widths = {0.08, 0.1, 0.17, 0.21, 0.22, 0.5, 0.7, 0.74,
+                                     0.77, 0.8, 0.84, 0.88, 0.91, 0.94, 0.96};
+  const int LoadingFrames = loadingFrames();
+  ASSERT_EQ(int(widths.size()), LoadingFrames);
   std::vector<std::string> args = {"--fps", std::to_string(Fps), "--size", "640x480", "--to", "1.2"};
   for (int frame = 0; frame <= LoadingFrames; ++frame) {
     args.push_back("--still");

@@ -85,7 +85,7 @@ std::string closingLines() {
 // The recorder's fifteen loading frames at the windowed programs' 800 x 600.
 std::vector<Picture> recorderLoadingFrames(std::string& root) {
   std::vector<std::string> args = {"--fps", std::to_string(RecorderFps), "--size", "800x600", "--to", "1.6"};
-  for (int frame = 0; frame < LoadingFrames; ++frame) {
+  for (int frame = 0; frame < loadingFrames(); ++frame) {
     args.push_back("--still");
     args.push_back(std::to_string(double(frame) / RecorderFps));
   }
@@ -93,7 +93,7 @@ std::vector<Picture> recorderLoadingFrames(std::string& root) {
   root = run.root;
   std::vector<Picture> frames;
   if (!run.result.exited || run.result.status != 0) return frames;
-  for (int frame = 0; frame < LoadingFrames; ++frame)
+  for (int frame = 0; frame < loadingFrames(); ++frame)
     frames.push_back(loadPicture(run.output + "/" + stillName(double(frame) / RecorderFps)));
   return frames;
 }
@@ -144,7 +144,7 @@ TEST(RecordRealtime, LinuxProgramPlaysTheWholeDemoInRealTimeAndEndsByItself) {
 
   std::string reference;
   const std::vector<Picture> frames = recorderLoadingFrames(reference);
-  ASSERT_EQ(frames.size(), size_t(LoadingFrames));
+  ASSERT_EQ(frames.size(), size_t(loadingFrames()));
   checkCapturesAgainst(run.captures, frames);
   if (!HasFailure()) {
     removeRunFolder(run.root);
@@ -155,7 +155,7 @@ TEST(RecordRealtime, LinuxProgramPlaysTheWholeDemoInRealTimeAndEndsByItself) {
 TEST(RecordRealtime, DualAndLinuxProgramsDrawTheRecordersLoadingFrames) {
   std::string reference;
   const std::vector<Picture> frames = recorderLoadingFrames(reference);
-  ASSERT_EQ(frames.size(), size_t(LoadingFrames));
+  ASSERT_EQ(frames.size(), size_t(loadingFrames()));
   for (const char* program : {"zept_linux", "zept_dual"}) {
     SCOPED_TRACE(program);
     VirtualDisplay display = startVirtualDisplay();

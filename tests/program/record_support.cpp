@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -58,10 +59,41 @@ void removeRunFolder(const std::string& root) {
   fs::remove_all(root, ignored);
 }
 
+const ShowTimes& showTimes() {
+  static const ShowTimes times = [] {
+    ShowTimes t;
+    RecordRun run = runRecorder("print_scenes", {"--print-scenes"}, "", false, 30);
+    std::istringstream lines(run.result.out);
+    for (std::string word; lines >> word;) {
+      if (word == "loading") lines >> t.loadingFrames;
+      if (word != "scene") continue;
+      int scene = 0;
+      double start = 0, length = 0;
+      lines >> scene >> start >> length;
+      if (scene != int(t.sceneStart.size()) + 1) break;
+      t.sceneStart.push_back(start);
+      t.sceneLength.push_back(length);
+    }
+    if (run.result.status != 0 || t.loadingFrames <= 0 || t.sceneStart.empty()) {
+      fprintf(stderr, "zept_record --print-scenes gave no scene times (status %d):\n%s%s\n", run.result.status,
+              run.result.out.c_str(), run.result.err.c_str());
+      abort();
+    }
+    removeRunFolder(run.root);
+    return t;
+  }();
+  return times;
+}
+
+int loadingFrames() { return showTimes().loadingFrames; }
+
 double sceneStart(int scene, int fps) {
-  double t = double(LoadingFrames) / fps;
-  for (int s = 1; s < scene; ++s) t += SceneSeconds[s - 1];
-  return t;
+  const ShowTimes& t = showTimes();
+  const int last = int(t.sceneStart.size());
+  double seconds = 0;
+  if (scene >= 1 && scene <= last) seconds = t.sceneStart[size_t(scene - 1)];
+  else if (scene == last + 1) seconds = t.sceneStart.back() + t.sceneLength.back();
+  return double(t.loadingFrames) / fps + seconds;
 }
 
 Picture loadPicture(const std::string& path, int width, int height) {

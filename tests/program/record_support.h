@@ -27,10 +27,17 @@ std::vector<std::string> withStills(std::vector<std::string> args, const std::ve
 void removeRunFolder(const std::string& root);
 
 // ---- The timeline ---------------------------------------------------------------
-// Fifteen loading frames, then six scenes of these lengths in virtual seconds.
-constexpr int LoadingFrames = 15;
-constexpr double SceneSeconds[6] = {19, 12, 69, 41, 33.2, 14};
-// Virtual time at which scene n (1 to 6) begins, or the demo ends (n = 7).
+// The show's times as the recorder reports them (zept_record --print-scenes,
+// read once): the loading frames, then each scene's start and length in
+// seconds of the timeline. A recorder that cannot say ends the test run.
+struct ShowTimes {
+  int loadingFrames = 0;
+  std::vector<double> sceneStart, sceneLength;   // index 0 is scene 1
+};
+const ShowTimes& showTimes();
+int loadingFrames();
+// Virtual time at which scene n (1 to the last) begins, or the demo ends (the
+// last + 1), at this frame rate.
 double sceneStart(int scene, int fps);
 
 // ---- Pictures ----------------------------------------------------------------------

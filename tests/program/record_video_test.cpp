@@ -15,7 +15,8 @@ namespace fs = std::filesystem;
 namespace {
 constexpr int Fps = 5;
 constexpr int Rate = 44100;   // the sound is compared at the track's own rate, one channel
-constexpr double MusicStart = double(LoadingFrames) / Fps;
+// The music starts with the timeline, after the loading frames.
+double musicStart() { return double(loadingFrames()) / Fps; }
 
 // ffprobe's view of a video: "video.codec_name", "audio.codec_name", ...,
 // "audio" present when there is a sound stream, and the file's "duration".
@@ -107,14 +108,29 @@ TEST(RecordVideo, WholeDemoLastsLoadingPlusTheTimelineWithTheTrackFromTheMusicSt
   EXPECT_EQ(p["audio.codec_name"], "aac");
   // Fifteen loading frames, then the timeline's holds: within one frame.
   ASSERT_FALSE(p["duration"].empty());
-  EXPECT_NEAR(std::stod(p["duration"]), MusicStart + 188.2, 1.0 / Fps + 0.001);
+  EXPECT_NEAR(std::stod(p["duration"]), musicStart() + 188.2, 1.0 / Fps + 0.001);
+  // The progress lines the recorder writes into a pipe ("zept_record:  45%,
+  // 87.2 s of 191.2 s, ..."): from the music start on, the total they count
+  // toward is the video's length, so the percentage and the time left hold
+  // to the last frame.
+  int progressLines = 0;
+  for (size_t at = run.result.err.find("zept_record: "); at != std::string::npos;
+       at = run.result.err.find("zept_record: ", at + 1)) {
+    int percent = 0;
+    double done = 0, total = 0;
+    if (sscanf(run.result.err.c_str() + at, "zept_record: %d%%, %lf s of %lf s", &percent, &done, &total) != 3) continue;
+    if (done < musicStart()) continue;
+    ++progressLines;
+    EXPECT_NEAR(total, std::stod(p["duration"]), 1.0 / Fps + 0.001) << "at " << done << " s, " << percent << " %";
+  }
+  EXPECT_GE(progressLines, 10) << run.result.err;
 
   // The track sounds from the frame after loading on, exactly where it would
   // in the real program: its own first sound, moved by the music start.
   const std::vector<int16_t> sound = decodeSound(run.output);
   ASSERT_FALSE(track().empty());
   ASSERT_FALSE(sound.empty());
-  EXPECT_NEAR(onset(sound), MusicStart + onset(track()), 0.002);
+  EXPECT_NEAR(onset(sound), musicStart() + onset(track()), 0.002);
   if (!HasFailure()) removeRunFolder(run.root);
 }
 
@@ -122,7 +138,7 @@ TEST(RecordVideo, StretchesCarryTheTrackFromTheMomentTheProgramStartedIt) {
   struct Stretch {
     const char* name;
     double from, to;
-    bool sound;   // the music starts (at MusicStart) before the stretch ends
+    bool sound;   // the music starts (at musicStart()) before the stretch ends
   };
   const Stretch stretches[] = {
       {"ends before the music", 0, 2, false},
@@ -146,8 +162,8 @@ TEST(RecordVideo, StretchesCarryTheTrackFromTheMomentTheProgramStartedIt) {
     const std::vector<int16_t> sound = decodeSound(run.output);
     ASSERT_FALSE(sound.empty());
     // Second by second, the video's sound is the track at (video time + from -
-    // MusicStart); the best alignment within 20 ms must be the exact one.
-    const double trackAt = s.from - MusicStart;
+    // musicStart()); the best alignment within 20 ms must be the exact one.
+    const double trackAt = s.from - musicStart();
     const long videoAt = trackAt >= 0 ? 0 : long(std::lround(-trackAt * Rate));
     const long trackStart = trackAt >= 0 ? long(std::lround(trackAt * Rate)) : 0;
     const std::vector<int16_t> piece(track().begin() + trackStart, track().begin() + trackStart + Rate);
