@@ -1,10 +1,11 @@
-// The model reader's numbers against the C library's atof, on generated
-// spellings: the reader takes a faster path for plain decimals, and it must
-// agree with atof to the last bit on every target's C library (glibc here, the
-// Windows C library in the Windows build of these tests). Each spelling is
-// read as the reader reads it (double, then rounded to float), so the cases
-// that tell parsers apart are those whose double lands next to a point
-// halfway between two floats.
+// The model reader on each target's C library (glibc here, the Windows C
+// library in the Windows build of these tests): its numbers against atof, and
+// the file's reading as text.
+//
+// Numbers: the reader takes a faster path for plain decimals, and it must
+// agree with atof to the last bit. Each spelling is read as the reader reads
+// it (double, then rounded to float), so the cases that tell parsers apart are
+// those whose double lands next to a point halfway between two floats.
 #include <gtest/gtest.h>
 #include "assets_fixtures.h"
 #include <cfloat>
@@ -63,13 +64,13 @@ std::vector<std::string> generatedFields() {
   return fields;
 }
 
-struct AssetsModelNumbers : testing::Test {
-  DataSandbox sandbox{"assets_numbers"};
+struct AssetsModelCLibrary : testing::Test {
+  DataSandbox sandbox{"assets_c_library"};
   void TearDown() override { releasePool(); }
 };
 }  // namespace
 
-TEST_F(AssetsModelNumbers, GeneratedSpellingsReadAsAtofReadsThem) {
+TEST_F(AssetsModelCLibrary, GeneratedSpellingsReadAsAtofReadsThem) {
   const std::vector<std::string> fields = generatedFields();
   // Three fields a line, each first, second and third on some line, with the
   // spacing files have; lines stay short of the length that is not split.
@@ -100,4 +101,27 @@ TEST_F(AssetsModelNumbers, GeneratedSpellingsReadAsAtofReadsThem) {
                     << format("%.*g", 9, want) << " (double " << format("%.*g", 17, atofValue) << ")";
   }
   EXPECT_EQ(mismatches, 0) << "of " << fields.size() << " fields";
+}
+
+// Model files are opened as text. On Windows that is the C library's text
+// mode: CR LF becomes LF, and a Ctrl-Z byte ends the file; on Linux the reader
+// sees every byte, the CRs included. Two blocks with a Ctrl-Z between them:
+// the Windows programs read one, the Linux programs both.
+TEST_F(AssetsModelCLibrary, TextModeReadingOfEachTarget) {
+  resetStore(100, {Slot});
+  std::string text = glmBlock("coords", valueLines(3)) + "\x1a" + glmBlock("coords", valueLines(3, 50));
+  std::string crlf;
+  for (char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  writeFile(sandbox.data("glm/crlf.glm"), crlf);
+  loadModel("../DATA/glm/crlf.glm", Slot);
+#if defined(_WIN32)
+  const uint32_t blocks = 1;
+#else
+  const uint32_t blocks = 2;
+#endif
+  EXPECT_EQ(TrianglePool.count, blocks);
+  EXPECT_EQ(ModelStore.slots[Slot].partCount, int(blocks));
+  // The values are the same either way: a CR ends the last field like a line feed.
+  const float* v = vertexOf(0, 2);
+  EXPECT_EQ(std::vector<float>(v + 5, v + 8), (std::vector<float>{7, 8, 9}));
 }
