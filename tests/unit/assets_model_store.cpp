@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
 #include "assets_fixtures.h"
-#include "shell/encoding.h"
+#include "base/encoding.h"
 #include <chrono>
 #include <cstdio>
 #include <unistd.h>
