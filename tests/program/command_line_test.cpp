@@ -120,6 +120,7 @@ TEST(CommandLine, HelpEndsWellAndMistakesGiveOneLineAndStatusTwo) {
       {"release.sh", script("scripts/release.sh"), {{"--no-build", "--stage"}}},
       {"fuzz.sh", script("scripts/fuzz.sh"), {{"model", "--seconds"}}},
       {"damaged_data.sh", script("scripts/damaged_data.sh"), {{"--trees", "1", "--record"}}},
+      {"record_farm.sh", script("scripts/record_farm.sh"), {{"--host", "here", "--path"}}},
       {"frame_costs.sh", script("tools/bench/frame_costs.sh"), {{"--logs"}}},
       {"record_speed.sh", script("tools/bench/record_speed.sh"), {{"--run"}}},
       {"scene_parts.sh", script("tools/bench/scene_parts.sh"), {{"--from", "1", "--to"}}},

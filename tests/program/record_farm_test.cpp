@@ -1,0 +1,290 @@
+// scripts/record_farm.sh for real, over SSH: the test starts an sshd of its
+// own on a free loopback port (a temporary host key and user key, nothing of
+// the machine's own configuration), and ssh aliases of it stand for the
+// hosts, each with its own copy of the staged recorder. The farm's video must
+// equal a local run of the same range frame for frame; a host without the
+// program, one that cannot be reached and a stretch that comes back cut short
+// are named with their stretch, and leave no video and nothing on the hosts.
+#include "record_support.h"
+#include "fixtures.h"
+#include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <filesystem>
+#include <netinet/in.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+// Small and short, so that the whole test stays in seconds: 64x48 at 16 frames
+// a second (the lowest rate at which the engine keeps its pace), three
+// seconds across the cut from the opening to the logo scene.
+const std::vector<std::string> RangeOptions = {"--fps", "16", "--size", "64x48", "--from", "18", "--to", "21"};
+
+std::vector<std::string> withJobs(int jobs) {
+  std::vector<std::string> options = RangeOptions;
+  options.insert(options.end(), {"--jobs", std::to_string(jobs)});
+  return options;
+}
+
+RunResult shell(const std::string& command, double timeoutSeconds = 120) {
+  RunOptions options;
+  options.argv = {"/bin/sh", "-c", command};
+  options.workingDirectory = "/";
+  options.timeoutSeconds = timeoutSeconds;
+  return runAndWait(options);
+}
+
+// A loopback port nobody listens on at the moment.
+int freePort() {
+  const int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = 0;
+  socklen_t length = sizeof address;
+  int port = -1;
+  if (bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+    port = ntohs(address.sin_port);
+  close(s);
+  return port;
+}
+
+// An sshd on 127.0.0.1 and an ssh configuration whose aliases farm-a,
+// farm-b, ... all reach it as the user running the test; farm-dead names a
+// loopback port where nothing answers.
+struct LoopbackSsh {
+  std::string dir;
+  std::string config;
+  pid_t pid = -1;
+  std::string problem;  // why it could not start
+};
+
+LoopbackSsh startSsh() {
+  LoopbackSsh ssh;
+  ssh.dir = makeTempDir("farmtest_ssh");
+  const std::string d = ssh.dir;
+  RunResult keys = shell("ssh-keygen -q -t ed25519 -N '' -f " + d + "/host_key && ssh-keygen -q -t ed25519 -N '' -f " +
+                         d + "/user_key && cp " + d + "/user_key.pub " + d + "/authorized_keys");
+  if (!keys.exited || keys.status != 0) {
+    ssh.problem = "ssh-keygen failed: " + keys.err;
+    return ssh;
+  }
+  // As root, sshd wants its privilege separation folder, which the system's
+  // own service would make.
+  if (getuid() == 0) fs::create_directories("/run/sshd");
+  const int port = freePort(), deadPort = freePort();
+  const std::string user = getpwuid(getuid())->pw_name;
+  writeFile(d + "/sshd_config", "Port " + std::to_string(port) +
+                                    "\nListenAddress 127.0.0.1\nHostKey " + d + "/host_key\nPidFile none\n"
+                                    "AuthorizedKeysFile " + d + "/authorized_keys\nStrictModes no\n"
+                                    "PasswordAuthentication no\nKbdInteractiveAuthentication no\nUsePAM no\n"
+                                    "PermitRootLogin prohibit-password\nAllowUsers " + user + "\nUseDNS no\n"
+                                    "LogLevel ERROR\n");
+  std::string hostKey = readFile(d + "/host_key.pub");
+  hostKey = hostKey.substr(0, hostKey.find(' ', hostKey.find(' ') + 1));
+  writeFile(d + "/known_hosts", "[127.0.0.1]:" + std::to_string(port) + " " + hostKey + "\n");
+  // ssh takes the first value it finds for an option: farm-dead's port first.
+  ssh.config = d + "/ssh_config";
+  writeFile(ssh.config, "Host farm-dead\n  Port " + std::to_string(deadPort) +
+                            "\nHost farm-*\n  HostName 127.0.0.1\n  Port " + std::to_string(port) + "\n  User " + user +
+                            "\n  IdentityFile " + d + "/user_key\n  IdentitiesOnly yes\n  UserKnownHostsFile " + d +
+                            "/known_hosts\n  GlobalKnownHostsFile /dev/null\n  StrictHostKeyChecking yes\n"
+                            "  BatchMode yes\n  LogLevel ERROR\n");
+  ssh.pid = fork();
+  if (ssh.pid == 0) {
+    const std::string log = d + "/sshd.log";
+    freopen(log.c_str(), "w", stderr);
+    execl("/usr/sbin/sshd", "/usr/sbin/sshd", "-D", "-e", "-f", (d + "/sshd_config").c_str(), nullptr);
+    _exit(127);
+  }
+  for (int i = 0; i < 100; ++i) {
+    RunResult r = shell("ssh -F " + ssh.config + " farm-a true", 20);
+    if (r.exited && r.status == 0) return ssh;
+    if (waitpid(ssh.pid, nullptr, WNOHANG) == ssh.pid) {
+      ssh.pid = -1;
+      ssh.problem = "sshd ended: " + readFile(d + "/sshd.log");
+      return ssh;
+    }
+    usleep(100000);
+  }
+  ssh.problem = "sshd does not answer: " + readFile(d + "/sshd.log");
+  return ssh;
+}
+
+void stopSsh(LoopbackSsh& ssh) {
+  if (ssh.pid > 0) {
+    kill(ssh.pid, SIGTERM);
+    waitpid(ssh.pid, nullptr, 0);
+    ssh.pid = -1;
+  }
+}
+
+// A host's folder: the stage's recorder copied into bin/, its DATA linked.
+std::string makeHostFolder(const std::string& parent, const char* name) {
+  const std::string root = parent + "/" + name;
+  makeDirs(root + "/bin");
+  makeDirs(root + "/INFO");
+  fs::copy_file(stageDir() + "/bin/zept_record", root + "/bin/zept_record");
+  fs::create_directory_symlink(stageDir() + "/DATA", root + "/DATA");
+  return root;
+}
+
+// What a farm run leaves in a folder: the stretches' folders on the hosts
+// (/tmp here, as the hosts are this machine) and the work folder beside the
+// video.
+std::vector<std::string> farmFolders(const std::string& besideVideo) {
+  std::vector<std::string> names;
+  for (const std::string& folder : {std::string("/tmp"), besideVideo})
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("zept_farm_", 0) == 0 || name.rfind(".record_farm_", 0) == 0)
+        names.push_back(entry.path().string());
+    }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+RunResult runFarm(const LoopbackSsh& ssh, const std::string& hostFile, const std::vector<std::string>& extra,
+                  const std::string& output) {
+  RunOptions options;
+  options.argv = {"/bin/bash", sourceDir() + "/scripts/record_farm.sh", "--hosts", hostFile, "--ssh",
+                  "ssh -F " + ssh.config, "--stage", stageDir()};
+  options.argv.insert(options.argv.end(), RangeOptions.begin(), RangeOptions.end());
+  options.argv.insert(options.argv.end(), extra.begin(), extra.end());
+  options.argv.push_back(output);
+  options.workingDirectory = sourceDir();
+  options.timeoutSeconds = 600;
+  return runAndWait(options);
+}
+
+// One line of ffprobe about a video's first stream of a kind.
+std::string probe(const std::string& video, const std::string& entries) {
+  RunResult r = shell("ffprobe -v error -count_frames -show_entries " + entries + " -of default=nw=1 '" + video + "'");
+  return r.out;
+}
+
+// The decoded pictures (or sound), one checksum each, with their times.
+std::string decoded(const std::string& video, const char* stream) {
+  RunResult r = shell(std::string("ffmpeg -v error -nostdin -i '") + video + "' -map 0:" + stream + " -f framemd5 -",
+                      300);
+  return r.status == 0 ? r.out : "ffmpeg failed: " + r.err;
+}
+
+class RecordFarm : public testing::Test {
+ protected:
+  void SetUp() override {
+    ssh = startSsh();
+    ASSERT_EQ(ssh.problem, "");
+    hosts = makeTempDir("farmtest_hosts");
+    before = farmFolders(hosts);
+  }
+  void TearDown() override {
+    stopSsh(ssh);
+    if (!HasFailure()) {
+      fs::remove_all(ssh.dir);
+      fs::remove_all(hosts);
+    }
+  }
+  std::string hostFile(const std::string& lines) {
+    const std::string path = hosts + "/hosts";
+    writeFile(path, lines);
+    return path;
+  }
+  LoopbackSsh ssh;
+  std::string hosts;
+  std::vector<std::string> before;
+};
+}  // namespace
+
+// Two hosts, two stretches each: the joined video has the frames, the length
+// and the sound of one run of the same range here.
+TEST_F(RecordFarm, TwoHostsMakeTheVideoOfOneLocalRun) {
+  const std::string a = makeHostFolder(hosts, "a"), b = makeHostFolder(hosts, "b");
+  const std::string list = hostFile("# two names for this machine, each with its own copy\nfarm-a " + a + "\n\nfarm-b " +
+                                    b + "\n");
+  const std::string video = hosts + "/farm.mp4";
+  RunResult farm = runFarm(ssh, list, {"--jobs-per-host", "2"}, video);
+  ASSERT_TRUE(farm.exited);
+  ASSERT_EQ(farm.status, 0) << farm.err;
+  EXPECT_EQ(farm.out, video + "\n");
+  for (const char* stretch : {"stretch 1 of 4 recorded on farm-a", "stretch 2 of 4 recorded on farm-a",
+                              "stretch 3 of 4 recorded on farm-b", "stretch 4 of 4 recorded on farm-b"})
+    EXPECT_NE(farm.err.find(stretch), std::string::npos) << farm.err;
+
+  // The same four stretches recorded here by --jobs are encoded alike, so
+  // their join is the farm's video decoded picture for picture; one run
+  // without stretches has the same frames (encoded once, so not the same
+  // bits), length and sound.
+  RecordRun local = runRecorder("farmtest_local", withJobs(4), "local.mp4", true, 600);
+  ASSERT_TRUE(local.result.exited);
+  ASSERT_EQ(local.result.status, 0) << local.result.err;
+  RecordRun single = runRecorder("farmtest_single", RangeOptions, "single.mp4", true, 600);
+  ASSERT_TRUE(single.result.exited);
+  ASSERT_EQ(single.result.status, 0) << single.result.err;
+
+  const std::string frames = probe(single.output, "stream=codec_type,nb_read_frames");
+  EXPECT_NE(frames.find("nb_read_frames=48"), std::string::npos) << frames;
+  EXPECT_EQ(probe(video, "stream=codec_type,nb_read_frames"), frames);
+  EXPECT_EQ(probe(video, "format=duration"), probe(single.output, "format=duration"));
+  const std::string pictures = decoded(local.output, "v");
+  EXPECT_NE(pictures.find("0,         47,"), std::string::npos) << pictures;
+  EXPECT_TRUE(decoded(video, "v") == pictures) << "the pictures differ";
+  const std::string sound = decoded(single.output, "a");
+  EXPECT_NE(sound.find("\n0,"), std::string::npos) << sound;
+  EXPECT_TRUE(decoded(video, "a") == sound) << "the sound differs";
+  EXPECT_EQ(farmFolders(hosts), before) << "the farm left folders behind";
+  if (!HasFailure()) {
+    removeRunFolder(local.root);
+    removeRunFolder(single.root);
+  }
+}
+
+// Each failure names the host and the stretch, ends with a status other than
+// 0, leaves a video that was there before as it was, and leaves nothing in
+// the hosts' temporary folders.
+TEST_F(RecordFarm, AFailingHostIsNamedAndNoVideoIsWritten) {
+  const std::string a = makeHostFolder(hosts, "a");
+  // A recorder that says it recorded its stretch but wrote half the file.
+  const std::string cut = makeHostFolder(hosts, "cut");
+  fs::rename(cut + "/bin/zept_record", cut + "/bin/zept_record.real");
+  writeFile(cut + "/bin/zept_record",
+            "#!/bin/sh\nfor last; do :; done\n\"$(dirname \"$0\")/zept_record.real\" \"$@\" || exit\n"
+            "truncate -s $(($(stat -c %s \"$last\") / 2)) \"$last\"\n");
+  fs::permissions(cut + "/bin/zept_record", fs::perms::owner_all, fs::perm_options::add);
+  makeDirs(hosts + "/empty");
+  struct Case {
+    const char* name;
+    std::string second;   // the host file's second line
+    const char* host;     // the host the message names
+    const char* says;     // and what it says of it
+  };
+  const Case cases[] = {
+      {"a host without the program", "farm-b " + hosts + "/empty", "farm-b", "no program"},
+      {"a host nobody answers on", "farm-dead " + a, "farm-dead", "cannot reach"},
+      {"a stretch cut short", "farm-c " + cut, "farm-c", "farm-c"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string video = hosts + "/farm.mp4";
+    writeFile(video, "the video made before");
+    RunResult farm = runFarm(ssh, hostFile("farm-a " + a + "\n" + c.second + "\n"), {}, video);
+    ASSERT_TRUE(farm.exited);
+    EXPECT_NE(farm.status, 0);
+    EXPECT_EQ(farm.out, "");
+    const std::string line = "record_farm.sh: stretch 2 of 2: ";
+    const size_t at = farm.err.find(line);
+    ASSERT_NE(at, std::string::npos) << farm.err;
+    const std::string said = farm.err.substr(at, farm.err.find('\n', at) - at);
+    EXPECT_NE(said.find(c.host), std::string::npos) << said;
+    EXPECT_NE(said.find(c.says), std::string::npos) << said;
+    EXPECT_EQ(farm.err.find("stretch 1 of 2: "), std::string::npos) << "stretch 1 did not fail: " << farm.err;
+    EXPECT_EQ(readFile(video), "the video made before");
+    EXPECT_EQ(farmFolders(hosts), before) << "the farm left folders behind";
+  }
+}
