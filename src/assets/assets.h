@@ -175,4 +175,14 @@ void createScreenCopyTextures();
 void prepareLookupTables();   // sine and cosine, block flags, part buffers, ramp values
 void prepareRenderState();    // blending, extensions, depth and culling, textures, ramp
 void loadWorldAssets();       // terrain and water textures, grass and sky models
+// The world's models as loadWorldAssets loads them, in order. The grass is
+// named with slashes and spelt the target's way first; the sky domes are
+// named the Windows way on every target and the loader turns the backslashes.
+struct WorldModelFile {
+  const char* path;
+  int slot;
+  bool targetSpelling;   // through platformPath before loading
+};
+constexpr int WorldModelCount = 5;
+extern const WorldModelFile WorldModelFiles[WorldModelCount];
 

@@ -100,17 +100,23 @@ void prepareRenderState() {
   glEnable(GL_ALPHA_TEST);
 }
 
+const WorldModelFile WorldModelFiles[WorldModelCount] = {
+    {"../DATA/glm/fu_m.glm", SlotGrass, true},
+    {"../DATA/glm/fu_n.glm", SlotNearGrass, true},
+    // The model loader turns the backslashes round where the target needs slashes.
+    {"..\\DATA\\egbolt\\egbolt1.glm", SlotSkyFirst, false},
+    {"..\\DATA\\egbolt\\egbolt2.glm", SlotSkyFirst + 1, false},
+    {"..\\DATA\\egbolt\\egbolt3.glm", SlotSkyLast, false},
+};
+
 void loadWorldAssets() {
   // Straight under the reserved ids, not through the name lookup.
   loadAt("../DATA/map/map_t/0.tex", 2);
   loadAt("../DATA/map/map_t/viz.tga", 3);
-  loadModelAt("../DATA/glm/fu_m.glm", SlotGrass);
-  loadModelAt("../DATA/glm/fu_n.glm", SlotNearGrass);
-  // The sky domes are named the Windows way on every target; the model loader
-  // turns the backslashes round where the target needs slashes.
-  loadModel("..\\DATA\\egbolt\\egbolt1.glm", SlotSkyFirst);
-  loadModel("..\\DATA\\egbolt\\egbolt2.glm", SlotSkyFirst + 1);
-  loadModel("..\\DATA\\egbolt\\egbolt3.glm", SlotSkyLast);
+  for (const WorldModelFile& model : WorldModelFiles) {
+    if (model.targetSpelling) loadModelAt(model.path, model.slot);
+    else loadModel(model.path, model.slot);
+  }
   snprintf(textureNamesById[2], sizeof textureNamesById[2], "%s", "TEX_QOR_ZEPT_TALAJ");
   snprintf(textureNamesById[3], sizeof textureNamesById[3], "%s", "TEX_QOR_ZEPT_VIZ");
   // The grass is drawn by the grass placement only, never by the model pass.

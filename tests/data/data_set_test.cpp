@@ -70,26 +70,29 @@ struct ModelSlotFile {
   int slot;
   double scale;
 };
-// The scene models as the loading script loads them ("..\\DATA\\glm\\x.glm").
+// A program's model path ("..\\DATA\\glm\\x.glm" or "../DATA/glm/x.glm") below DATA.
+std::string belowData(const char* programPath) {
+  std::string path = programPath;
+  std::replace(path.begin(), path.end(), '\\', '/');
+  const std::string data = "../DATA/";
+  return path.rfind(data, 0) == 0 ? path.substr(data.size()) : path;
+}
+// The scene models as the loading script loads them.
 std::vector<ModelSlotFile> sceneModels() {
   std::vector<ModelSlotFile> models;
   for (int i = 0; i < LoadingStepCount; ++i) {
     const LoadingStep& step = LoadingScript[i];
-    if (step.op != LoadHiddenModel) continue;
-    std::string path = step.name;
-    std::replace(path.begin(), path.end(), '\\', '/');
-    const std::string data = "../DATA/";
-    if (path.rfind(data, 0) == 0) path = path.substr(data.size());
-    models.push_back({path, step.slot, double(step.v[0])});
+    if (step.op == LoadHiddenModel) models.push_back({belowData(step.name), step.slot, double(step.v[0])});
   }
   return models;
 }
 const std::vector<ModelSlotFile> SceneModels = sceneModels();
-const ModelSlotFile WorldModels[] = {
-    {"glm/fu_m.glm", SlotGrass, 1.0},          {"glm/fu_n.glm", SlotNearGrass, 1.0},
-    {"egbolt/egbolt1.glm", SlotSkyFirst, 1.0}, {"egbolt/egbolt2.glm", SlotSkyFirst + 1, 1.0},
-    {"egbolt/egbolt3.glm", SlotSkyLast, 1.0},
-};
+std::vector<ModelSlotFile> worldModels() {
+  std::vector<ModelSlotFile> models;
+  for (const WorldModelFile& m : WorldModelFiles) models.push_back({belowData(m.path), m.slot, 1.0});
+  return models;
+}
+const std::vector<ModelSlotFile> WorldModels = worldModels();
 // The orbit scene's fountain origins, as the script defines its emitters.
 std::vector<std::pair<float, float>> fountainOrigins() {
   std::vector<std::pair<float, float>> origins;
