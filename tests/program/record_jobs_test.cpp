@@ -3,7 +3,8 @@
 // long as a single run's with its sound at the same sample, and a failing job
 // or Ctrl-C ends every job and leaves nothing half made.
 //
-// Small pictures at 10 frames per second over short ranges keep it quick.
+// Small pictures at 10 frames per second (100 where the glow's thinning
+// matters) over ranges of 30 frames or a few seconds keep it quick.
 #include "record_support.h"
 #include "fixtures.h"
 #include <gtest/gtest.h>
@@ -39,10 +40,9 @@ Show readShow() {
   removeRunFolder(run.root);
   return show;
 }
-uint64_t sceneFrame(const Show& show, int scene) {
-  return uint64_t(show.loadingFrames) + uint64_t(std::llround(show.sceneStart[scene] * Fps));
+uint64_t sceneFrame(const Show& show, int scene, int fps) {
+  return uint64_t(show.loadingFrames) + uint64_t(std::llround(show.sceneStart[scene] * fps));
 }
-std::string at(uint64_t frame) { return std::to_string(double(frame) / Fps); }
 
 std::vector<std::string> with(std::vector<std::string> args, const std::vector<std::string>& more) {
   args.insert(args.end(), more.begin(), more.end());
@@ -100,6 +100,36 @@ long firstSoundSample(const std::string& video) {
   removeRunFolder(fs::path(raw).parent_path().string());
   return first;
 }
+
+// Records frames [first, end) with 1, 2 and 3 jobs and expects the same
+// pictures byte for byte; returns the runs (the single one first).
+std::vector<RecordRun> expectSameFramesWithJobs(const char* tag, int fps, const char* size, uint64_t first,
+                                                uint64_t end) {
+  std::vector<RecordRun> runs;
+  const auto moment = [fps](uint64_t frame) { return double(frame) / fps; };
+  for (int jobs : {1, 2, 3}) {
+    SCOPED_TRACE(std::to_string(jobs) + " jobs");
+    runs.push_back(runRecorder(tag,
+                               {"--fps", std::to_string(fps), "--size", size, "--from", std::to_string(moment(first)),
+                                "--to", std::to_string(moment(end)), "--jobs", std::to_string(jobs)},
+                               "frames", true, 600));
+    const RecordRun& run = runs.back();
+    EXPECT_TRUE(run.result.exited);
+    EXPECT_EQ(run.result.status, 0) << run.result.err;
+    EXPECT_EQ(filesNamed(run.output, ".png").size(), end - first);
+    EXPECT_EQ(filesNamed(run.output, ".writing"), std::vector<std::string>{});
+  }
+  if (::testing::Test::HasFailure()) return runs;
+  for (uint64_t frame = first; frame < end; ++frame) {
+    SCOPED_TRACE("frame " + std::to_string(frame));
+    const std::string single = readFile(runs[0].output + "/" + stillName(moment(frame)));
+    EXPECT_FALSE(single.empty());
+    for (size_t i = 1; i < runs.size(); ++i)
+      EXPECT_TRUE(single == readFile(runs[i].output + "/" + stillName(moment(frame))))
+          << i + 1 << " jobs give another picture";
+  }
+  return runs;
+}
 }  // namespace
 
 // Thirty frames around the cut to the orbit scene: with 3 jobs the stretches
@@ -110,32 +140,27 @@ long firstSoundSample(const std::string& video) {
 TEST(RecordJobs, FramesOfOneTwoAndThreeJobsAreTheSameWhereverTheStretchesMeet) {
   const Show show = readShow();
   ASSERT_GT(show.loadingFrames, 0);
-  const uint64_t cut = sceneFrame(show, 5);
-  const uint64_t first = cut - 10, end = cut + 20;
-  std::vector<RecordRun> runs;
-  for (int jobs : {1, 2, 3}) {
-    SCOPED_TRACE(std::to_string(jobs) + " jobs");
-    runs.push_back(runRecorder("record_jobs_frames",
-                               with(Small, {"--from", at(first), "--to", at(end), "--jobs", std::to_string(jobs)}),
-                               "frames", true, 600));
-    const RecordRun& run = runs.back();
-    ASSERT_TRUE(run.result.exited);
-    ASSERT_EQ(run.result.status, 0) << run.result.err;
-    EXPECT_EQ(filesNamed(run.output, ".png").size(), end - first);
-    EXPECT_EQ(filesNamed(run.output, ".writing"), std::vector<std::string>{});
-  }
-  for (uint64_t frame = first; frame < end; ++frame) {
-    SCOPED_TRACE("frame " + std::to_string(frame) + " (the cut at " + std::to_string(cut) + ")");
-    const std::string single = readFile(runs[0].output + "/" + stillName(double(frame) / Fps));
-    ASSERT_FALSE(single.empty());
-    for (size_t i = 1; i < runs.size(); ++i)
-      EXPECT_TRUE(single == readFile(runs[i].output + "/" + stillName(double(frame) / Fps)))
-          << i + 1 << " jobs give another picture";
-  }
+  const uint64_t cut = sceneFrame(show, 5, Fps);
+  const std::vector<RecordRun> runs = expectSameFramesWithJobs("record_jobs_frames", Fps, "128x96", cut - 10, cut + 20);
   // The fade is under way where the stretches meet: the picture brightens.
   const Picture early = loadPicture(runs[0].output + "/" + stillName(double(cut + 5) / Fps));
   const Picture later = loadPicture(runs[0].output + "/" + stillName(double(cut + 19) / Fps));
   EXPECT_GT(meanLevel(later, Whole), meanLevel(early, Whole) + 5);
+  if (!HasFailure())
+    for (const RecordRun& run : runs) removeRunFolder(run.root);
+}
+
+// At 100 frames per second the glow is captured only every fourth frame, so
+// a stretch's first frame shows captures up to 16 frames back: the warm-up
+// before each stretch must hold them. Half a second after the landscape
+// snaps to white, the camera moving.
+TEST(RecordJobs, AtAHighRateEachStretchStartsWithTheGlowOfASingleRun) {
+  constexpr int Rate = 100;
+  const Show show = readShow();
+  ASSERT_GT(show.loadingFrames, 0);
+  const uint64_t snap = sceneFrame(show, 3, Rate) + Rate;   // after the scene's black first second
+  const std::vector<RecordRun> runs =
+      expectSameFramesWithJobs("record_jobs_rate", Rate, "64x48", snap + 45, snap + 75);
   if (!HasFailure())
     for (const RecordRun& run : runs) removeRunFolder(run.root);
 }
