@@ -98,6 +98,7 @@ record_options=(--fps "$fps" --size "$size")
 # may not fit a small /tmp); their folders on the hosts carry this run's
 # name, so that the clean-up after a failure finds them and nothing else.
 work=$(mktemp -d "$out_dir/.record_farm_XXXXXX")
+trap 'rm -rf "$work"' EXIT
 run=zept_farm_${work##*_}
 count=$((${#hosts[@]} * per_host))
 # Stretch K (1 to count) goes to host (K - 1) / jobs per host; one line each:
@@ -221,7 +222,6 @@ report_failures() {  # what to say when no stretch says anything
   echo "$OPTIONS_ME: no video written" >&2
   exit 1
 }
-trap 'rm -rf "$work"' EXIT
 # Ctrl-C reaches parallel too, which stops the stretches; the hosts are
 # cleaned after it.
 interrupted=0
