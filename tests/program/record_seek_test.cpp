@@ -52,11 +52,16 @@ void expectSameStills(const RecordRun& full, const RecordRun& seek, const std::v
 }  // namespace
 
 // The opening (the statue with its shade buffers), the landscape (grass,
-// ground, rings) and the orbit (particle fountains and their random draws).
+// ground, rings) and the orbit (particle fountains and their random draws);
+// the logo 4 s into its fade to black and the orbit 2.3 s into its fade-in,
+// both further into the fade than the warm-up reaches back, so the fade must
+// move on in frames that are not drawn; and the landscape a frame after the
+// cut that snaps it to white, while the old view still fades out.
 TEST(RecordSeek, StillsInTheOpeningLandscapeAndOrbitEqualThoseOfAFullRun) {
   constexpr int Fps = 10;
   const std::vector<std::string> common = {"--fps", std::to_string(Fps), "--size", "192x144"};
-  const std::vector<double> moments = {sceneStart(1, Fps) + 9, sceneStart(3, Fps) + 20, sceneStart(5, Fps) + 20};
+  const std::vector<double> moments = {sceneStart(1, Fps) + 9,  sceneStart(2, Fps) + 10, sceneStart(3, Fps) + 1.1,
+                                       sceneStart(3, Fps) + 20, sceneStart(5, Fps) + 2.5, sceneStart(5, Fps) + 20};
   const RecordRun full = drawingEveryFrame("record_seek_full", common, moments);
   const RecordRun seek = seeking("record_seek", common, moments);
   expectSameStills(full, seek, moments);
@@ -70,10 +75,13 @@ TEST(RecordSeek, StillsInTheOpeningLandscapeAndOrbitEqualThoseOfAFullRun) {
 
 // At a high frame rate the glow is captured only every fourth frame and the
 // shade snapshots come every fifth; the dual program's shade work, queued in
-// frames that are not drawn, runs in its child all the same.
+// frames that are not drawn, runs in its child all the same. The glow layers
+// of a still then reach 16 frames back, which the warm-up must have drawn:
+// 8.85 s in, while the camera moves to the third shot, a warm-up of two
+// frames shows in the picture.
 TEST(RecordSeek, AHighRateAndDualShadingGiveTheFullRunsStills) {
   constexpr int Fps = 100;
-  const std::vector<double> moments = {sceneStart(1, Fps) + 4.37};
+  const std::vector<double> moments = {sceneStart(1, Fps) + 4.37, sceneStart(1, Fps) + 8.85};
   for (bool dual : {false, true}) {
     SCOPED_TRACE(dual ? "dual" : "plain");
     std::vector<std::string> common = {"--fps", std::to_string(Fps), "--size", "160x120"};
@@ -87,11 +95,12 @@ TEST(RecordSeek, AHighRateAndDualShadingGiveTheFullRunsStills) {
 }
 
 // A video or a folder of every frame starts at --from: its first frame is the
-// still of that moment.
+// still of that moment. The logo 4 s into its fade to black: the moves on
+// before the warm-up carry the fade along.
 TEST(RecordSeek, EveryFrameFromALaterStartBeginsWithTheFullRunsPicture) {
   constexpr int Fps = 10;
   const std::vector<std::string> common = {"--fps", std::to_string(Fps), "--size", "192x144"};
-  const double from = sceneStart(3, Fps) + 31;
+  const double from = sceneStart(2, Fps) + 10;
   const RecordRun full = drawingEveryFrame("record_seek_from_full", common, {from, from + 0.1});
   const RecordRun seek = runRecorder("record_seek_from",
                                      {"--fps", "10", "--size", "192x144", "--from", std::to_string(from), "--to",
