@@ -410,6 +410,13 @@ TEST_P(CameraClearance, EyeStaysAboveTheGroundAndOutOfEveryModel) {
   demoClock = virtualClock;
   demoFrame = virtualFrame;
 
+  // As at program start: no slot placed or turned yet (an earlier run in this
+  // process left the scene slots where the ring scene put them).
+  for (ModelSlot& slot : ModelStore.slots) {
+    for (float& v : slot.position) v = 0;
+    for (float& v : slot.rotation) v = 0;
+  }
+  TimelineAnimation = TimelineAnimationRecord{};
   runLoadingPhase();
   state.loadingFrames = int(state.frames);
   ASSERT_EQ(state.loadingFrames, loadingFrameCount());
