@@ -114,6 +114,7 @@ TEST(RecordVideo, WholeDemoLastsLoadingPlusTheTimelineWithTheTrackFromTheMusicSt
   // toward is the video's length, so the percentage and the time left hold
   // to the last frame.
   int progressLines = 0;
+  std::string wrongTotals;
   for (size_t at = run.result.err.find("zept_record: "); at != std::string::npos;
        at = run.result.err.find("zept_record: ", at + 1)) {
     int percent = 0;
@@ -121,9 +122,11 @@ TEST(RecordVideo, WholeDemoLastsLoadingPlusTheTimelineWithTheTrackFromTheMusicSt
     if (sscanf(run.result.err.c_str() + at, "zept_record: %d%%, %lf s of %lf s", &percent, &done, &total) != 3) continue;
     if (done < musicStart()) continue;
     ++progressLines;
-    EXPECT_NEAR(total, std::stod(p["duration"]), 1.0 / Fps + 0.001) << "at " << done << " s, " << percent << " %";
+    if (std::fabs(total - std::stod(p["duration"])) > 1.0 / Fps + 0.001)
+      wrongTotals += run.result.err.substr(at, run.result.err.find('\n', at) - at) + "\n";
   }
   EXPECT_GE(progressLines, 10) << run.result.err;
+  EXPECT_EQ(wrongTotals, "") << "progress lines whose total is not the video's " << p["duration"] << " s";
 
   // The track sounds from the frame after loading on, exactly where it would
   // in the real program: its own first sound, moved by the music start.
