@@ -86,10 +86,13 @@ TEST(MotionCheck, JumpsCutsFreezesAndBlackHolds) {
       {"a jump away from a cut",
        drift([&](auto& p) { for (size_t k = jumpFrame; k < p.size(); ++k) p[k] = pattern(int(k), 1.0, 3); }),
        {{jumpFrame - Fps, "cut a second earlier"}, {jumpFrame + 2, "cut two frames later"}}, 1, 0},
-      // The glow and the cut transition carry a cut over a few frames.
-      {"a jump settling after its cut",
+      // The glow and the cut transition carry a cut over eight frames.
+      {"a jump eight frames after its cut",
        drift([&](auto& p) { for (size_t k = jumpFrame; k < p.size(); ++k) p[k] = pattern(int(k), 1.0, 3); }),
-       {{jumpFrame - 4, "cut four frames earlier"}}, 0, 0},
+       {{jumpFrame - 8, "cut eight frames earlier"}}, 0, 0},
+      {"a jump nine frames after its cut",
+       drift([&](auto& p) { for (size_t k = jumpFrame; k < p.size(); ++k) p[k] = pattern(int(k), 1.0, 3); }),
+       {{jumpFrame - 9, "cut nine frames earlier"}}, 1, 0},
       {"a jump out of something and back",
        drift([&](auto& p) { for (size_t k = jumpFrame; k < jumpFrame + Fps / 2; ++k) p[k] = pattern(0, 0.3, 5); }), {}, 2, 0},
       // The picture stops, then drifts on from where it stood.

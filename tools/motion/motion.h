@@ -51,9 +51,11 @@ struct MotionLimits {
   double jumpFactor = 4.0;
   double jumpFloor = 6.0;
   double neighbourhoodSeconds = 1.0;
-  // A jump belongs to a cut when it comes at most this long after it (the
-  // glow ring and the cut transition carry a cut over a few more frames).
+  // A jump belongs to a cut when it comes at most this long after it, and
+  // never fewer than `cutSettleFrames` frames: the frame's seven-frame cut
+  // transition and the glow ring's last captures carry a cut over.
   double cutSettleSeconds = 0.3;
+  int cutSettleFrames = 8;
   // A freeze: changes below `stillChange` for longer than `freezeSeconds`
   // while the picture's level is above `blackLevel`.
   double stillChange = 0.25;

@@ -47,7 +47,8 @@ std::vector<MotionEvent> findMotionEvents(const std::vector<FrameMeasure>& frame
   std::vector<MotionEvent> events;
   if (fps <= 0) return events;
   const size_t reach = size_t(std::max(2.0, std::round(limits.neighbourhoodSeconds * fps)));
-  const uint64_t settle = uint64_t(std::ceil(limits.cutSettleSeconds * fps));
+  const uint64_t settle =
+      uint64_t(std::max(double(limits.cutSettleFrames), std::ceil(limits.cutSettleSeconds * fps)));
 
   // Jumps. The first frame of a recording has nothing to change from.
   std::vector<double> around;
