@@ -1,6 +1,8 @@
 // The headless recorder's own platform side: what its command line asks for,
 // the virtual clock that every time source of the engine reads, the frame
-// grabber's outputs (an ffmpeg pipe or PNG stills) and the music's start.
+// grabber's writers (video parts through an ffmpeg pipe and their join, PNG
+// stills), the progress line, the music's start and the processes of --jobs.
+// Which frames are drawn and kept is decided apart, in record_choice.h.
 #pragma once
 #include "platform/record/record_choice.h"
 #include <cstdint>
