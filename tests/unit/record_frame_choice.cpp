@@ -140,7 +140,7 @@ TEST(RecordFrameChoice, OnlyTheWarmUpBeforeAKeptFrameIsDrawnUnlessAllAreAsked) {
       {"first of the warm-up", false, "", 100 - SeekWarmupFrames, true},
       {"the kept frame", false, "", 100, true},
       {"after the last kept frame", false, "", 101, false},
-      {"a frame log alone draws nothing more", false, "frames.log", 50, false},
+      {"a frame log alone draws nothing more", false, "frames.log", 101, false},
       {"draw all: before the first kept frame", true, "", 50, false},
       {"draw all: from the first kept frame on", true, "", 101, true},
   };
