@@ -72,8 +72,14 @@ if [ "$mode" = record ]; then
     share = load > c ? c / load : 1
     m = s * 60 * 0.13 / (c * share) / 60
     printf "%d", m < 1 ? 1 : m + 0.5 }')
+  # One recording keeps about two cores busy (the renderer's threads and the
+  # encoder: 1.8 cores measured on 2), and its stretches scale about one to one
+  # with the cores they get, so a stretch per two cores is the fastest split;
+  # on 2 cores one job was as fast as two or faster.
+  jobs=$(( $(nproc) / 2 ))
+  [ "$jobs" -ge 1 ] || jobs=1
   echo "$why the demo into $video, about $minutes minutes on this machine."
-  ./zept_record "$video" > /dev/null
+  ./zept_record --jobs "$jobs" "$video" > /dev/null
   echo "The video is ready: $video"
   exit 0
 fi
