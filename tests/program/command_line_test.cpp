@@ -7,6 +7,7 @@
 #include "record_support.h"
 #include "fixtures.h"
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -36,7 +37,7 @@ std::string makeDemoTree() {
   // else it is asked is.
   writeScript(root + "/build/stage/bin/zept_record",
               "if [ \"$1\" = --print-scenes ]; then printf 'loading 15\\nscene 1 0 100\\nscene 2 100 88.25\\n'; exit 0; fi\n"
-              "printf 'record %s in %s\\n' \"$*\" \"$PWD\" >> " + log + "\necho video > \"$1\"\n");
+              "printf 'record %s in %s\\n' \"$*\" \"$PWD\" >> " + log + "\nfor a; do last=$a; done\necho video > \"$last\"\n");
   writeScript(root + "/build/stage/bin/zept_linux",
               "state=silent\nxdpyinfo > /dev/null 2>&1 && state=answers\n"
               "printf 'play on %s (%s) in %s\\n' \"$DISPLAY\" \"$state\" \"$PWD\" >> " + log + "\n");
@@ -284,7 +285,13 @@ TEST(DemoScript, PlaysOnADisplayAndRecordsAVideoWithoutOne) {
     const std::vector<std::string> said = lines(r.out);
     if (*c.video) {
       const std::string video = c.video[0] == '@' ? tree + "/" + (c.video + 1) : caller + "/" + c.video;
-      EXPECT_EQ(log[2], "record " + video + " in " + bin);
+      // A stretch per two cores, at least one (nproc counts the cores this
+      // process may use, as sched_getaffinity does).
+      cpu_set_t usable;
+      CPU_ZERO(&usable);
+      ASSERT_EQ(sched_getaffinity(0, sizeof usable, &usable), 0);
+      const int jobs = std::max(1, CPU_COUNT(&usable) / 2);
+      EXPECT_EQ(log[2], "record --jobs " + std::to_string(jobs) + " " + video + " in " + bin);
       EXPECT_TRUE(fs::exists(video));
       // One line before: where the video goes and about how long it takes;
       // one line after: where it is.
