@@ -57,8 +57,10 @@ struct MotionLimits {
   double cutSettleSeconds = 0.3;
   int cutSettleFrames = 8;
   // A freeze: changes below `stillChange` for longer than `freezeSeconds`
-  // while the picture's level is above `blackLevel`.
-  double stillChange = 0.25;
+  // while the picture's level is above `blackLevel`. A repeated frame changes
+  // nothing (a video's decoder may add a trace); the slowest glide of the
+  // script, 0.0008 units a frame in the opening, still changes about 0.1.
+  double stillChange = 0.05;
   double freezeSeconds = 1.0;
   double blackLevel = 8.0;
 };
