@@ -49,6 +49,8 @@ extern RecordMusicRecord RecordMusic;
 // Checks before anything runs: ffmpeg on the PATH (for a video), the output
 // writable. Returns false with `error` set.
 bool prepareOutputs(const RecordSettings& settings, std::string& error);
+// The folder that receives PNG stills: made where missing, and writable.
+bool prepareFolder(const std::string& folder, std::string& error);
 // Hands one finished picture (bottom row first, RGBA) to the output that wants
 // the frame with this number; ends the process (status 1) when it cannot.
 void takeFrame(uint64_t frame, const uint8_t* rgba);

@@ -135,16 +135,7 @@ bool prepareJobs(const RecordSettings& s, std::string& error) {
     }
     return true;
   }
-  if (mkdir(s.output.c_str(), 0755) != 0 && errno != EEXIST) {
-    error = "cannot make the folder " + s.output + ": " + strerror(errno);
-    return false;
-  }
-  struct stat info;
-  if (stat(s.output.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-    error = s.output + " is not a folder (a video must end in .mp4)";
-    return false;
-  }
-  return true;
+  return prepareFolder(s.output, error);
 }
 }  // namespace
 

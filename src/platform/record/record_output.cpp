@@ -59,6 +59,23 @@ void failRecording(const std::string& message) {
   exit(1);
 }
 
+bool prepareFolder(const std::string& folder, std::string& error) {
+  if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) {
+    error = "cannot make the folder " + folder + ": " + strerror(errno);
+    return false;
+  }
+  struct stat info;
+  if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    error = folder + " is not a folder (a video must end in .mp4)";
+    return false;
+  }
+  if (access(folder.c_str(), W_OK) != 0) {
+    error = "cannot write into " + folder + ": " + strerror(errno);
+    return false;
+  }
+  return true;
+}
+
 bool prepareOutputs(const RecordSettings& s, std::string& error) {
   signal(SIGPIPE, SIG_IGN);  // a dead ffmpeg shows as a failed write, with a message
   if (s.mode == RecordVideo) {
@@ -80,19 +97,7 @@ bool prepareOutputs(const RecordSettings& s, std::string& error) {
     sigaction(SIGINT, &stop, nullptr);
     sigaction(SIGTERM, &stop, nullptr);
   } else {
-    if (mkdir(s.output.c_str(), 0755) != 0 && errno != EEXIST) {
-      error = "cannot make the folder " + s.output + ": " + strerror(errno);
-      return false;
-    }
-    struct stat info;
-    if (stat(s.output.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-      error = s.output + " is not a folder (a video must end in .mp4)";
-      return false;
-    }
-    if (access(s.output.c_str(), W_OK) != 0) {
-      error = "cannot write into " + s.output + ": " + strerror(errno);
-      return false;
-    }
+    if (!prepareFolder(s.output, error)) return false;
     Output.stillSaved.assign(s.stills.size(), false);
   }
   if (!s.frameLog.empty()) {
