@@ -32,8 +32,9 @@ foreach(pattern ${ZEPT_UNIT_TESTS_LINUX_ONLY})
   endif()
 endforeach()
 
-# The engine as the Windows programs build it (the plain variant, zept_win).
-add_library(zept_engine_windows STATIC ${ZEPT_PORTABLE} ${ZEPT_PLATFORM_WINDOWS} ${ZEPT_PLATFORM_GLUT})
+# The engine as the Windows programs build it (the plain variant, zept_win):
+# the programs' portable objects and the platform side.
+add_library(zept_engine_windows STATIC $<TARGET_OBJECTS:zept_portable_windows> ${ZEPT_PLATFORM_WINDOWS})
 target_include_directories(zept_engine_windows PUBLIC src "${ZEPT_FREEGLUT}/include")
 target_compile_options(zept_engine_windows PRIVATE ${ZEPT_WARNINGS})
 target_compile_definitions(zept_engine_windows PUBLIC FREEGLUT_STATIC ZEPT_DUAL=0 ZEPT_AMD=0)

@@ -18,8 +18,16 @@ else()
   set(ZEPT_BIN "${ZEPT_STAGE}/bin")
   set(ZEPT_LARGE_ADDRESS -Wl,--large-address-aware)
 endif()
+# The portable engine and the window side are compiled once per architecture:
+# only the platform side differs between the programs (ZEPT_AMD), and the
+# unit tests' build links the same objects (cmake/windows-unit-tests.cmake).
+add_library(zept_portable_windows OBJECT ${ZEPT_PORTABLE} ${ZEPT_PLATFORM_GLUT})
+target_include_directories(zept_portable_windows PUBLIC src "${ZEPT_FREEGLUT}/include")
+target_compile_options(zept_portable_windows PRIVATE ${ZEPT_WARNINGS})
+target_compile_definitions(zept_portable_windows PUBLIC FREEGLUT_STATIC ZEPT_DUAL=0)
+
 foreach(variant win 3dnow)
-  add_executable(zept_${variant} src/shell/main.cpp ${ZEPT_PORTABLE} ${ZEPT_PLATFORM_WINDOWS} ${ZEPT_PLATFORM_GLUT})
+  add_executable(zept_${variant} src/shell/main.cpp $<TARGET_OBJECTS:zept_portable_windows> ${ZEPT_PLATFORM_WINDOWS})
   target_include_directories(zept_${variant} PRIVATE src "${ZEPT_FREEGLUT}/include")
   target_compile_options(zept_${variant} PRIVATE ${ZEPT_WARNINGS})
   target_compile_definitions(zept_${variant} PRIVATE FREEGLUT_STATIC ZEPT_DUAL=0)
