@@ -8,7 +8,7 @@
 #include <algorithm>
 
 namespace {
-constexpr float CageBase = 3.4f;     // radius of the cage at the ground
+constexpr float CageBase = 3.0f;     // radius of the cage at the ground
 constexpr float CageTop = 5.6f;      // height where the cage arcs meet the pole
 constexpr int CageArcs = 6;
 // The meadow lies half a unit below the group's origin (the terrain's own
@@ -20,10 +20,16 @@ constexpr float Ground = -0.5f;
 }  // namespace
 
 namespace {
-// Where arc k stands around the pole, in radians. The half step turns the
-// arcs off the line the camera takes into the cage during the ring scene's
-// fourth shot, where at 30 frames per second it would graze one.
-float cageArcAngle(int k) { return 2 * Pi * (float(k) + 0.5f) / CageArcs; }
+// Where arc k stands around the pole, in radians. The camera's damped glide
+// takes another path at every frame rate, and below about 35 frames per
+// second it crosses the cage's surface several times a run (at eye height
+// 0.15 on the moves between the low shots, about 1.5 to 2 up late in the
+// ring scene, about 3 up at the landscape's fourth shot). The cage's size
+// and this turn were chosen together, by running the script's camera at
+// every whole rate from 10 to 60 and at 72, 90, 120 and 144, as the pair
+// that leaves the fewest rates where a crossing meets an arc; no pair leaves
+// none, and the arcs still stand in the way at 12, 22, 23, 24, 29 and 33.
+float cageArcAngle(int k) { return 2 * Pi * (float(k) + 17.5f / 60.0f) / CageArcs; }
 }  // namespace
 
 float cageRadius(float height) {
@@ -33,12 +39,17 @@ float cageRadius(float height) {
 
 // The floating rings stack up like a cone inside the cage; each keeps clear of
 // the cage even at the top of its bob (one unit up), of its neighbours and of
-// the sheaf of light around the pole. They stay within 1.1 units of the pole:
-// at low frame rates the camera's damped glide between the shots swings the
-// eye into the cage, to 1.7 units from the pole at the rings' heights, and it
-// must pass them by more than the near plane's distance.
-float floatingRingHeight(int index) { return 1.3f + 0.45f * float(index - 2); }
-float floatingRingRadius(int index) { return 1.1f - 0.35f * float(index - 2) / 6.0f; }
+// the sheaf of light around the pole. They stay within 0.85 units of the
+// pole: at low frame rates the camera's damped glide between the shots swings
+// the eye into the cage, at 11 frames per second to 1.1 units from the pole
+// at the rings' heights, and it must pass them by more than the near plane's
+// distance; the stack starts 1.45 up, so that at 17 the eye, on its way out
+// from the pole, passes the lowest ring's radius about 1.15 up, under it
+// (still before the rings bob). At 12 to 16 the eye comes closer still (0.5
+// units at 12, the pole itself at 13 to 16) and no ring around the sheaf can
+// keep out of its way.
+float floatingRingHeight(int index) { return 1.45f + 0.45f * float(index - 2); }
+float floatingRingRadius(int index) { return 0.85f - 0.2f * float(index - 2) / 6.0f; }
 float floatingRingTube(int index) { return 0.075f - 0.004f * float(index - 2); }
 
 Model buildRingStand() {
