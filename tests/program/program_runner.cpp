@@ -114,12 +114,14 @@ double sendKeysWhenWindowShows(int displayNumber, std::vector<KeyPress> keys, do
     // Focus the window first: without a window manager the key goes where focus is.
     std::string command = "DISPLAY=" + display + " xdotool search --name ZEPT windowfocus key " + press.key +
                           " >/dev/null 2>&1";
+    // The moment the sending starts: a program can end on the key before
+    // xdotool itself has returned.
+    sent = std::chrono::duration<double>(Clock::now() - start).count();
     if (system(command.c_str()) != 0) {
       std::string plain = "DISPLAY=" + display + " xdotool key " + press.key + " >/dev/null 2>&1";
       if (system(plain.c_str()) != 0) {
       }
     }
-    sent = std::chrono::duration<double>(Clock::now() - start).count();
   }
   // A window that has not taken the keyboard focus yet (wine's full-screen
   // windows, on a busy machine) misses a key: repeat the last one until the

@@ -32,7 +32,7 @@ double litShare(const std::string& ppmPath, int level = 24);
 
 struct RunResult {
   double exitSeconds = -1;     // when the program ended, from its start
-  double lastKeySeconds = -1;  // when the last key was sent, from the program's start
+  double lastKeySeconds = -1;  // when the sending of the last key began, from the program's start
   bool exited = false;   // false: killed after the timeout
   int status = -1;       // exit status when exited
   int signal = 0;        // terminating signal, if any
