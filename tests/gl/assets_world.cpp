@@ -4,6 +4,7 @@
 // process of its own, with resident memory and time measured there.
 #include <gtest/gtest.h>
 #include "gl_context.h"
+#include "virtual_display.h"
 #include "../unit/assets_fixtures.h"
 #include "platform/platform.h"
 #include "platform/window.h"
@@ -14,7 +15,6 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
-#include <poll.h>
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -164,34 +164,6 @@ void runWorldInWindow(const char* reportPath) {
   report << "end 1\n";
 }
 
-// An Xvfb on a display number it picks itself; false when there is none.
-bool startXvfb(pid_t* server, int* display) {
-  int pipeEnds[2];
-  if (pipe(pipeEnds) != 0) return false;
-  const std::string fd = std::to_string(pipeEnds[1]);
-  *server = fork();
-  if (*server == 0) {
-    close(pipeEnds[0]);
-    int quiet = open("/dev/null", O_WRONLY);
-    dup2(quiet, 2);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", nullptr);
-    _exit(127);
-  }
-  close(pipeEnds[1]);
-  std::string number;
-  pollfd wait{pipeEnds[0], POLLIN, 0};
-  char c;
-  while (poll(&wait, 1, 10000) > 0 && read(pipeEnds[0], &c, 1) == 1 && c != '\n') number += c;
-  close(pipeEnds[0]);
-  if (number.empty()) {
-    kill(*server, SIGTERM);
-    waitpid(*server, nullptr, 0);
-    return false;
-  }
-  *display = std::stoi(number);
-  return true;
-}
-
 std::map<std::string, std::string> readReport(const std::string& path) {
   std::map<std::string, std::string> values;
   std::ifstream in(path);
@@ -211,16 +183,15 @@ TEST(AssetsWorldInWindow, InitWorldPreparesEverythingInOrder) {
     _exit(0);
   }
   if (std::system("command -v Xvfb > /dev/null 2>&1") != 0) GTEST_SKIP() << "no Xvfb";
-  pid_t server = 0;
-  int display = 0;
-  ASSERT_TRUE(startXvfb(&server, &display));
+  VirtualDisplay display = startVirtualDisplay();
+  ASSERT_GE(display.number, 0) << "could not start Xvfb";
   DataSandbox sandbox("assets_world");
   writeWorldData(sandbox);
   const std::string reportPath = sandbox.root + "/report.txt";
   const std::string transcriptPath = sandbox.root + "/console.txt";
 
   // A fresh process of this test program runs only this test, as the child.
-  const std::string displayVariable = "DISPLAY=:" + std::to_string(display);
+  const std::string displayVariable = "DISPLAY=:" + std::to_string(display.number);
   const std::string reportVariable = std::string(ChildReport) + "=" + reportPath;
   std::vector<std::string> environment = {displayVariable, reportVariable, "LC_ALL=C"};
   for (char** e = environ; *e; ++e)
@@ -240,8 +211,7 @@ TEST(AssetsWorldInWindow, InitWorldPreparesEverythingInOrder) {
   }
   int status = 0;
   waitpid(child, &status, 0);
-  kill(server, SIGTERM);
-  waitpid(server, nullptr, 0);
+  stopVirtualDisplay(display);
 
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
   std::map<std::string, std::string> report = readReport(reportPath);

@@ -171,7 +171,7 @@ TEST(CommandLine, HelpEndsWellAndMistakesGiveOneLineAndStatusTwo) {
       options.workingDirectory = here;
       options.timeoutSeconds = 60;
       RunResult r = runAndWait(options);
-      ASSERT_TRUE(r.exited);
+      ASSERT_TRUE(r.exited) << describeRun(r);
       EXPECT_EQ(r.status, c.status) << r.err;
       if (c.status == 0) {
         EXPECT_NE(r.out.find("Usage"), std::string::npos) << r.out;
@@ -232,7 +232,7 @@ TEST(RecordProgress, OnATerminalIsRedrawnInPlace) {
   options.environment = {"TERM=dumb"};
   options.timeoutSeconds = 600;
   RunResult r = runAndWait(options);
-  ASSERT_TRUE(r.exited);
+  ASSERT_TRUE(r.exited) << describeRun(r);
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("\rzept_record: "), std::string::npos) << r.out;
   EXPECT_NE(r.out.find(" left"), std::string::npos) << r.out;
@@ -275,7 +275,7 @@ TEST(DemoScript, PlaysOnADisplayAndRecordsAVideoWithoutOne) {
     options.displayNumber = c.display == Live ? display.number : -1;
     options.timeoutSeconds = 60;
     RunResult r = runAndWait(options);
-    ASSERT_TRUE(r.exited);
+    ASSERT_TRUE(r.exited) << describeRun(r);
     EXPECT_EQ(r.status, 0) << r.err;
     const std::string bin = tree + "/build/stage/bin";
     const std::vector<std::string> log = lines(readFile(tree + "/log"));
@@ -329,7 +329,7 @@ TEST(DatagenProgress, IntoAFileComesAsAPlainLinePerPart) {
   options.workingDirectory = here;
   options.timeoutSeconds = 900;
   RunResult r = runAndWait(options);
-  ASSERT_TRUE(r.exited);
+  ASSERT_TRUE(r.exited) << describeRun(r);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err.find('\r'), std::string::npos);
   std::vector<int> percents;

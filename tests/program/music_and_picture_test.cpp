@@ -69,8 +69,8 @@ TEST_P(Displayed, TheTrackStartsAfterLoadingAndStops) {
   ASSERT_FALSE(preload.empty()) << "no 32-bit build of the recording library (gcc -m32)";
   RunResult r = runProgram(p, folder, display.number, {{"Escape", 8.0}},
                            {"LD_PRELOAD=" + preload, "ZEPT_SYSTEM_LOG=" + log});
-  ASSERT_TRUE(r.exited);
-  EXPECT_EQ(r.status, 0);
+  ASSERT_TRUE(r.exited) << describeRun(r);
+  EXPECT_EQ(r.status, 0) << describeRun(r);
   if (p.windows) {
     // The media interface's open command is logged, followed by one blank.
     EXPECT_EQ(readFile(folder.root + "/INFO/hibakezel.txt"),
@@ -92,8 +92,8 @@ TEST_P(Displayed, TheWindowShowsTheOpeningScene) {
   std::string shot = folder.root + "/shot.ppm";
   RunResult r = runProgram(p, folder, display.number, {{nullptr, 8.0, shot}, {"Escape", 0.5}},
                            {"PATH=/usr/bin:/bin"});
-  ASSERT_TRUE(r.exited);
-  EXPECT_EQ(r.status, 0);
+  ASSERT_TRUE(r.exited) << describeRun(r);
+  EXPECT_EQ(r.status, 0) << describeRun(r);
   // The window covers 800 x 600 of the 1024 x 768 screen, or all of it in full
   // screen; most of it is lit by the statue and the sky.
   double share = litShare(shot);
@@ -158,8 +158,8 @@ TEST(PlayerBesideTheProgram, AnswersWithoutSetUpAndLeavesAnInstalledPlayerFirst)
     options.timeoutSeconds = 240;
     RunResult r = runAndWait(options);
     stopVirtualDisplay(display);
-    ASSERT_TRUE(r.exited);
-    EXPECT_EQ(r.status, 0);
+    ASSERT_TRUE(r.exited) << describeRun(r);
+    EXPECT_EQ(r.status, 0) << describeRun(r);
     EXPECT_EQ(r.err.find("xmms"), std::string::npos) << r.err;
 
     const std::string played = readFile(folder.root + "/ogg123.log");

@@ -21,46 +21,6 @@ using Clock = std::chrono::steady_clock;
 std::string stageDir() { return ZEPT_STAGE_DIR; }
 std::string sourceDir() { return ZEPT_SOURCE_DIR; }
 
-VirtualDisplay startVirtualDisplay() {
-  VirtualDisplay display;
-  for (int n = 140 + int(getpid() % 200); n < 1000; ++n) {
-    std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-    std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-    if (fs::exists(lock) || fs::exists(socket)) continue;
-    pid_t pid = fork();
-    if (pid == 0) {
-      int null = open("/dev/null", O_RDWR);
-      dup2(null, 1);
-      dup2(null, 2);
-      std::string name = ":" + std::to_string(n);
-      execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", nullptr);
-      _exit(127);
-    }
-    auto until = Clock::now() + std::chrono::seconds(20);
-    while (Clock::now() < until) {
-      if (fs::exists(socket)) {
-        display.number = n;
-        display.pid = pid;
-        return display;
-      }
-      int status;
-      if (waitpid(pid, &status, WNOHANG) == pid) break;  // lost the race for n: try the next
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-  }
-  return display;
-}
-
-void stopVirtualDisplay(VirtualDisplay& display) {
-  if (display.pid > 0) {
-    kill(display.pid, SIGTERM);
-    waitpid(display.pid, nullptr, 0);
-  }
-  display = VirtualDisplay{};
-}
-
 RunFolder makeRunFolder(const char* tag, const std::string& program, bool withInfo) {
   RunFolder folder{makeTempDir(tag)};
   fs::create_directories(folder.bin());
@@ -208,6 +168,18 @@ RunResult runAndWait(const RunOptions& options) {
   close(outFd);
   close(errFd);
   return result;
+}
+
+std::string describeRun(const RunResult& result) {
+  char line[160];
+  if (!result.exited && result.signal == 0 && result.exitSeconds < 0)
+    snprintf(line, sizeof line, "killed after the timeout; last key sent at %.1f s", result.lastKeySeconds);
+  else
+    snprintf(line, sizeof line, "ended at %.1f s with status %d, signal %d; last key sent at %.1f s",
+             result.exitSeconds, result.status, result.signal, result.lastKeySeconds);
+  const size_t keep = 2000;
+  const std::string tail = result.err.size() > keep ? result.err.substr(result.err.size() - keep) : result.err;
+  return std::string(line) + "\nstandard error:\n" + tail;
 }
 
 std::string winePrefix() {

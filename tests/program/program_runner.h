@@ -5,14 +5,7 @@
 #include <string>
 #include <vector>
 #include <sys/types.h>
-
-struct VirtualDisplay {
-  int number = -1;
-  pid_t pid = -1;
-};
-// Starts Xvfb on a free display number; number stays -1 when it cannot.
-VirtualDisplay startVirtualDisplay();
-void stopVirtualDisplay(VirtualDisplay& display);
+#include "virtual_display.h"
 
 // A run folder: <root>/bin with the program, <root>/DATA, <root>/INFO (optional).
 struct RunFolder {
@@ -50,6 +43,9 @@ struct RunOptions {
   double timeoutSeconds = 120;
 };
 RunResult runAndWait(const RunOptions& options);
+// How a run ended, for a failure message: status or signal, when it ended and
+// when the last key went, and the end of its standard error.
+std::string describeRun(const RunResult& result);
 
 // Wine: a prefix of our own, created once per test run, and the loader to use.
 std::string winePrefix();

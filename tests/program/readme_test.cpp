@@ -36,7 +36,7 @@ TEST(Readme, StillsAtTheTopAreSmallAndTheirCommandMakesThemAgain) {
   options.workingDirectory = fresh;
   options.timeoutSeconds = 900;
   RunResult r = runAndWait(options);
-  ASSERT_TRUE(r.exited);
+  ASSERT_TRUE(r.exited) << describeRun(r);
   ASSERT_EQ(r.status, 0) << r.err;
 
   for (const std::string& still : stills) {

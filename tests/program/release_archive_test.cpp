@@ -122,7 +122,7 @@ TEST(ReleaseScript, HelpAndWrongOptions) {
     if (c.arguments.size() != 1 || c.arguments[0] != "--out") arguments.insert(arguments.end(), {"--out", out});
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
     RunResult r = runScript(arguments, 60);
-    ASSERT_TRUE(r.exited);
+    ASSERT_TRUE(r.exited) << describeRun(r);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
@@ -195,7 +195,7 @@ TEST(ReleaseArchive, UnpackedItRunsAndHoldsOnlyTheRelease) {
     SCOPED_TRACE("bin/zept_linux");
     RunResult r = runUntilEsc(root + "/bin", "zept_linux", false, display.number);
     ASSERT_TRUE(r.exited) << r.err;
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 0) << describeRun(r);
     EXPECT_TRUE(endsWith(stripColours(r.out), closingLines(false))) << r.out;
   }
   std::printf("%s\n", linux32Choice().line.c_str());
@@ -203,7 +203,7 @@ TEST(ReleaseArchive, UnpackedItRunsAndHoldsOnlyTheRelease) {
     SCOPED_TRACE("bin32/zept_linux");
     RunResult r = runUntilEsc(root + "/bin32", "zept_linux", false, display.number);
     ASSERT_TRUE(r.exited) << r.err;
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 0) << describeRun(r);
     EXPECT_TRUE(endsWith(stripColours(r.out), closingLines(false))) << r.out;
   }
   // The archive's Windows programs are 32-bit; where the kernel cannot run
@@ -217,7 +217,7 @@ TEST(ReleaseArchive, UnpackedItRunsAndHoldsOnlyTheRelease) {
                     fs::copy_options::overwrite_existing);
     RunResult r = runUntilEsc(root + "/bin", "zept_win.exe", true, display.number, windows.loader);
     ASSERT_TRUE(r.exited) << r.out;
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 0) << describeRun(r);
     EXPECT_TRUE(endsWith(r.out, closingLines(true))) << r.out;
   }
   stopVirtualDisplay(display);
