@@ -6,6 +6,8 @@
 #include "fixtures.h"
 #include <gtest/gtest.h>
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -104,4 +106,46 @@ TEST(ProgramChoice, TheKernelProbeAgreesWithThe32BitProgram) {
     EXPECT_EQ(failed, ENOEXEC) << (failed ? strerror(failed) : "the program started");
     EXPECT_EQ(kernel.why, strerror(ENOEXEC));
   }
+}
+
+// The displays the tests start: two at once get numbers of their own, and
+// each answers as soon as it is named (xdpyinfo connects to it).
+TEST(VirtualDisplays, TwoStartedAtOnceAreApartAndAnswer) {
+  VirtualDisplay first = startVirtualDisplay(), second = startVirtualDisplay();
+  ASSERT_GE(first.number, 0);
+  ASSERT_GE(second.number, 0);
+  EXPECT_NE(first.number, second.number);
+  for (const VirtualDisplay* d : {&first, &second}) {
+    const std::string query = "xdpyinfo -display :" + std::to_string(d->number) + " >/dev/null 2>&1";
+    EXPECT_EQ(std::system(query.c_str()), 0) << "display :" << d->number << " does not answer";
+  }
+  const int gone = first.number;
+  stopVirtualDisplay(first);
+  EXPECT_EQ(first.number, -1);
+  const std::string query = "xdpyinfo -display :" + std::to_string(gone) + " >/dev/null 2>&1";
+  EXPECT_NE(std::system(query.c_str()), 0) << "a stopped display still answers";
+  stopVirtualDisplay(second);
+}
+
+// A program that ends before its window shows (a display it cannot open) is
+// reported at once, not after the keys' wait for a window runs out.
+TEST(VirtualDisplays, AProgramEndingBeforeItsWindowShowsIsNotWaitedFor) {
+  VirtualDisplay display = startVirtualDisplay();
+  ASSERT_GE(display.number, 0);
+  RunOptions options;
+  options.argv = {"/bin/sh", "-c", "echo cannot open display >&2; exit 1"};
+  options.workingDirectory = "/";
+  options.displayNumber = display.number;
+  options.keys = {{"Escape", 8.0}};
+  options.timeoutSeconds = 60;
+  const auto start = std::chrono::steady_clock::now();
+  RunResult r = runAndWait(options);
+  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  stopVirtualDisplay(display);
+  ASSERT_TRUE(r.exited) << describeRun(r);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_LT(took, 5.0) << describeRun(r);
+  EXPECT_EQ(r.lastKeySeconds, -1) << "a key went to a program that had ended";
+  EXPECT_NE(describeRun(r).find("status 1"), std::string::npos) << describeRun(r);
+  EXPECT_NE(describeRun(r).find("cannot open display"), std::string::npos) << describeRun(r);
 }

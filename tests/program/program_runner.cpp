@@ -56,12 +56,14 @@ double sendKeysWhenWindowShows(int displayNumber, std::vector<KeyPress> keys, do
                                Clock::time_point start, const std::atomic<bool>& ended) {
   std::string display = ":" + std::to_string(displayNumber);
   auto until = Clock::now() + std::chrono::duration<double>(timeoutSeconds);
-  while (Clock::now() < until) {
+  while (Clock::now() < until && !ended) {
     std::string search = "DISPLAY=" + display + " xdotool search --name ZEPT >/dev/null 2>&1";
     if (system(search.c_str()) == 0) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
   }
   double sent = -1;
+  // A program that ended before its window showed gets no keys: the run is over.
+  if (ended) return sent;
   for (const KeyPress& press : keys) {
     std::this_thread::sleep_for(std::chrono::duration<double>(press.delaySeconds));
     if (!press.key) {
