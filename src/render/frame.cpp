@@ -382,7 +382,7 @@ void startFrameWork() {
 }
 
 void renderFrame() {
-  if (FramePasses.stepFade) FramePasses.stepFade();
+  FramePasses.stepFade();
   boundTextureId = 0;
   measureRate();
   frameClockClamp(FrameClock);
@@ -396,12 +396,12 @@ void renderFrame() {
   if (landscapeEnabled == 1) drawLandscape();
   placeSky();
   advanceShadeSchedule(FrameClock.measuredRate);
-  if (FramePasses.particles) FramePasses.particles();
+  FramePasses.particles();
   // Other passes bind textures without the renderer's cache.
   boundTextureId = 0;
   drawModels();
   boundTextureId = 0;
-  if (FramePasses.overlays) FramePasses.overlays();
+  FramePasses.overlays();
 
   if (frameDrawing) copyScreen();
   const bool captured = glowCaptureDue(FramePost, FrameClock.detailLevel);

@@ -29,7 +29,7 @@ extern FadeTintRecord FadeTint;
 // The demo's own passes inside the frame, in the frame's order: the fade
 // step first, the particles after the shade schedule, the overlays after the
 // models. The demo fills this record (demo/frame_passes.cpp), so the frame
-// runs them without including the demo; an empty entry is skipped.
+// runs them without including the demo. All three are always set.
 struct FramePassesRecord {
   void (*stepFade)();
   void (*particles)();   // animated and drawn

@@ -6,6 +6,7 @@
 #include "assets/assets.h"
 #include "demo/demo.h"
 #include "gl_context.h"
+#include "fixtures.h"
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
@@ -155,19 +156,9 @@ Picture decode(const std::string& path) {
   return p;
 }
 
-std::string run(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buffer[512];
-  while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
-  pclose(pipe);
-  return out;
-}
-
 // "Pk lev dB" and "RMS lev dB" (overall column) from sox's stats effect.
 double soxStat(const std::string& file, const std::string& trim, const char* label) {
-  std::string out = run("sox '" + file + "' -n " + trim + " stats 2>&1");
+  std::string out = commandOutput("sox '" + file + "' -n " + trim + " stats 2>&1");
   size_t at = out.find(label);
   if (at == std::string::npos) return NAN;
   return std::strtod(out.c_str() + at + std::strlen(label), nullptr);
@@ -484,14 +475,14 @@ TEST_F(DataSet, TerrainPutsALevelMeadowUnderTheRingGroup) {
 
 TEST_F(DataSet, SoundTrackLastsAboutThreeAndAHalfMinutesAtSensibleLevels) {
   const std::string ogg = Data + "aud/zept_hm.ogg", mp3 = Data + "aud/zept_hm.mp3";
-  std::string seconds = run("soxi -D '" + ogg + "' 2>/dev/null");
+  std::string seconds = commandOutput("soxi -D '" + ogg + "' 2>/dev/null");
   ASSERT_FALSE(seconds.empty()) << "soxi could not read the track";
   double length = std::strtod(seconds.c_str(), nullptr);
   EXPECT_GT(length, 188.2) << "shorter than the timeline";
   EXPECT_GT(length, 195.0);
   EXPECT_LT(length, 225.0);
-  EXPECT_EQ(std::atoi(run("soxi -r '" + ogg + "'").c_str()), 44100);
-  EXPECT_EQ(std::atoi(run("soxi -c '" + ogg + "'").c_str()), 2);
+  EXPECT_EQ(std::atoi(commandOutput("soxi -r '" + ogg + "'").c_str()), 44100);
+  EXPECT_EQ(std::atoi(commandOutput("soxi -c '" + ogg + "'").c_str()), 2);
   // No clipping, and not timid either.
   double peak = soxStat(ogg, "", "Pk lev dB");
   EXPECT_LT(peak, -0.1);
@@ -500,7 +491,7 @@ TEST_F(DataSet, SoundTrackLastsAboutThreeAndAHalfMinutesAtSensibleLevels) {
   double intro = soxStat(ogg, "trim 2 15", "RMS lev dB"), groove = soxStat(ogg, "trim 40 30", "RMS lev dB");
   EXPECT_GT(groove - intro, 3.0);
   // The MP3 for the other platform has the same length.
-  std::string probe = run("ffprobe -v error -show_entries format=duration -of csv=p=0 '" + mp3 + "' 2>/dev/null");
+  std::string probe = commandOutput("ffprobe -v error -show_entries format=duration -of csv=p=0 '" + mp3 + "' 2>/dev/null");
   if (probe.empty()) GTEST_SKIP() << "ffprobe not available for the MP3";
   EXPECT_NEAR(std::strtod(probe.c_str(), nullptr), length, 0.5);
 }

@@ -56,15 +56,7 @@ RunResult runWithEscape(const std::vector<std::string>& argv, const std::string&
 }
 
 // What Debian's /bin/sh searches when it starts without PATH.
-std::string shellDefaultPath() {
-  std::string text;
-  FILE* pipe = popen("env -i /bin/sh -c 'printf %s \"$PATH\"'", "r");
-  if (!pipe) return text;
-  char buffer[512];
-  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
-  pclose(pipe);
-  return text;
-}
+std::string shellDefaultPath() { return commandOutput("env -i /bin/sh -c 'printf %s \"$PATH\"'"); }
 }  // namespace
 
 // The player stands in /usr/local/bin of a mount namespace of the test's own,

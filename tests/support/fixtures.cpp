@@ -72,3 +72,21 @@ DataSandbox::~DataSandbox() {
 }
 
 std::string DataSandbox::data(const std::string& relative) const { return root + "/DATA/" + relative; }
+
+std::string commandOutput(const std::string& command) {
+  std::string text;
+#if defined(_WIN32)
+  FILE* pipe = _popen(command.c_str(), "r");
+#else
+  FILE* pipe = popen(command.c_str(), "r");
+#endif
+  if (!pipe) return text;
+  char buffer[512];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
+#if defined(_WIN32)
+  _pclose(pipe);
+#else
+  pclose(pipe);
+#endif
+  return text;
+}

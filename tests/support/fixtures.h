@@ -10,6 +10,8 @@ void writeFile(const std::string& path, const std::string& bytes);
 void writeFile(const std::string& path, const std::vector<uint8_t>& bytes);
 std::string readFile(const std::string& path);
 void makeDirs(const std::string& path);
+// What a shell command prints on its standard output (empty when it cannot run).
+std::string commandOutput(const std::string& command);
 // Creates <root>/run (the working directory), <root>/DATA/... and <root>/INFO,
 // changes into <root>/run, and changes back when it goes out of scope.
 struct DataSandbox {

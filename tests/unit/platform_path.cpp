@@ -4,21 +4,14 @@
 // /usr/local/bin would be skipped; a folder whose name holds ':' cannot stand
 // in PATH at all.
 #include "platform/linux/start_settings.h"
+#include "fixtures.h"
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <string>
 
 namespace {
 // What Debian's /bin/sh searches when it starts without PATH.
-std::string shellDefaultPath() {
-  std::string text;
-  FILE* pipe = popen("env -i /bin/sh -c 'printf %s \"$PATH\"'", "r");
-  if (!pipe) return text;
-  char buffer[512];
-  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
-  pclose(pipe);
-  return text;
-}
+std::string shellDefaultPath() { return commandOutput("env -i /bin/sh -c 'printf %s \"$PATH\"'"); }
 }  // namespace
 
 TEST(PlatformPath, TheOwnFolderGoesLastAndOnlyWhereItCanStandInPath) {

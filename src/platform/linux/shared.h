@@ -2,6 +2,7 @@
 // four programs' GLUT builds and the headless recorder. Each takes as an
 // argument what differs between them instead of reading the build.
 #pragma once
+#include "platform/platform.h"
 
 // The word in brackets of the engine line: the dual build has its own tag.
 const char* linuxBuildTag(bool dual);
@@ -15,5 +16,4 @@ void linuxRunFrameChild(void (*work)(), FrameChildWait wait);
 
 // Which extensions GLEW found usable: listed by the driver, with every entry
 // point loaded. Reads GLEW's flags and pointers as glewInit left them.
-#include "platform/platform.h"
 ExtensionsFound linuxExtensionsFound();
