@@ -85,19 +85,14 @@ if [ "$mode" = record ]; then
 fi
 
 if ! have_display; then
-  # Xvfb picks a free display number itself and writes it once it listens.
-  numberfile=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$numberfile" >/dev/null 2>&1 &
-  xvfb=$!
-  trap 'kill $xvfb 2>/dev/null || true; rm -f "$numberfile"' EXIT
-  for _ in $(seq 300); do [ -s "$numberfile" ] && break; sleep 0.1; done
-  number=$(head -n 1 "$numberfile")
-  if [ -z "$number" ]; then
-    echo "demo.sh: the virtual display (Xvfb) did not start" >&2
-    exit 1
-  fi
+  number=77
+  while [ -e "/tmp/.X$number-lock" ] || [ -e "/tmp/.X11-unix/X$number" ]; do number=$((number + 1)); done
   echo "No display found: playing on a virtual display (Xvfb :$number); nothing will be visible."
+  Xvfb ":$number" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb=$!
+  trap 'kill $xvfb 2>/dev/null || true' EXIT
   export DISPLAY=":$number"
+  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$number" ] && break; sleep 0.1; done
 fi
 # The program finds the player front end beside it when no xmms is installed.
 ./zept_linux

@@ -1,46 +1,86 @@
 #include "virtual_display.h"
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
-#include <poll.h>
+#include <fstream>
 #include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
+namespace {
+// The process named in a display's lock file (Xvfb writes its own id there),
+// or -1.
+pid_t lockOwner(int number) {
+  std::ifstream lock("/tmp/.X" + std::to_string(number) + "-lock");
+  long pid = -1;
+  if (!(lock >> pid)) return -1;
+  return pid_t(pid);
+}
+
+// Whether a client can connect to the display's socket file.
+bool accepts(const std::string& socketPath) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  if (fd < 0) return false;
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  socketPath.copy(address.sun_path, sizeof address.sun_path - 1);
+  const bool connected = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  close(fd);
+  return connected;
+}
+
+bool exists(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0;
+}
+}  // namespace
+
 VirtualDisplay startVirtualDisplay() {
+  using Clock = std::chrono::steady_clock;
   VirtualDisplay display;
-  int pipeEnds[2];
-  if (pipe(pipeEnds) != 0) return display;
-  const std::string fd = std::to_string(pipeEnds[1]);
-  const pid_t pid = fork();
-  if (pid < 0) {
-    close(pipeEnds[0]);
-    close(pipeEnds[1]);
-    return display;
+  // Each test process starts its search at a number of its own, so tests run
+  // side by side seldom try the same one.
+  for (int n = 140 + int(getpid() % 200); n < 1000; ++n) {
+    const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+    const std::string socketPath = "/tmp/.X11-unix/X" + std::to_string(n);
+    if (exists(lock) || exists(socketPath)) continue;
+    pid_t pid = fork();
+    if (pid < 0) return display;
+    if (pid == 0) {
+      int quiet = open("/dev/null", O_RDWR);
+      dup2(quiet, 0);
+      dup2(quiet, 1);
+      dup2(quiet, 2);
+      const std::string name = ":" + std::to_string(n);
+      execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", nullptr);
+      _exit(127);
+    }
+    // The display is ours once the lock names our server and its socket takes
+    // connections. Another server that took the number first keeps its lock,
+    // and ours ends: try the next number.
+    const auto until = Clock::now() + std::chrono::seconds(30);
+    while (Clock::now() < until) {
+      if (waitpid(pid, nullptr, WNOHANG) == pid) {
+        pid = -1;
+        break;
+      }
+      if (lockOwner(n) == pid && accepts(socketPath)) {
+        display.number = n;
+        display.pid = pid;
+        return display;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
   }
-  if (pid == 0) {
-    close(pipeEnds[0]);
-    int quiet = open("/dev/null", O_RDWR);
-    dup2(quiet, 0);
-    dup2(quiet, 1);
-    dup2(quiet, 2);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", nullptr);
-    _exit(127);
-  }
-  close(pipeEnds[1]);
-  // The number comes as one line once the server accepts clients; a busy
-  // machine may take seconds to start it.
-  std::string number;
-  pollfd wait{pipeEnds[0], POLLIN, 0};
-  char c;
-  while (poll(&wait, 1, 30000) > 0 && read(pipeEnds[0], &c, 1) == 1 && c != '\n') number += c;
-  close(pipeEnds[0]);
-  if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) {
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return display;
-  }
-  display.number = std::stoi(number);
-  display.pid = pid;
   return display;
 }
 

@@ -1,8 +1,8 @@
-// A virtual X display of the test's own. Xvfb picks the number itself
-// (-displayfd) and names it only once it listens, so two tests never meet on
-// one display: picking a number that merely looks free by its lock file and
-// socket let a test's program land on another test's server, which ended it
-// when that test stopped its own.
+// A virtual X display of the test's own. A number that merely looks free (no
+// lock file, no socket) may be taken by a test running beside this one a
+// moment later; the display counts as ours only once its lock file names our
+// server and its socket takes connections, or a program could land on
+// another test's server and end when that test stopped it.
 #pragma once
 #include <sys/types.h>
 
