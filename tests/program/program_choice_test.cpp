@@ -5,6 +5,7 @@
 #include "program_runner.h"
 #include "fixtures.h"
 #include <gtest/gtest.h>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -125,6 +127,27 @@ TEST(VirtualDisplays, TwoStartedAtOnceAreApartAndAnswer) {
   const std::string query = "xdpyinfo -display :" + std::to_string(gone) + " >/dev/null 2>&1";
   EXPECT_NE(std::system(query.c_str()), 0) << "a stopped display still answers";
   stopVirtualDisplay(second);
+}
+
+// Clients that come and go (the tests' xdotool polls for a window) must not
+// make the display refuse the next one: a server that starts over whenever its
+// last client leaves refused about one connection in five this way.
+TEST(VirtualDisplays, ClientsComingAndGoingDoNotShutOutTheNext) {
+  VirtualDisplay display = startVirtualDisplay();
+  ASSERT_GE(display.number, 0);
+  const std::string query = "xdpyinfo -display :" + std::to_string(display.number) + " >/dev/null 2>&1";
+  std::atomic<bool> done{false};
+  std::thread poller([&] {
+    while (!done)
+      if (std::system(query.c_str()) != 0) {
+      }
+  });
+  int refused = 0;
+  for (int i = 0; i < 150; ++i) refused += std::system(query.c_str()) != 0;
+  done = true;
+  poller.join();
+  stopVirtualDisplay(display);
+  EXPECT_EQ(refused, 0) << "of 150 connections";
 }
 
 // A program that ends before its window shows (a display it cannot open) is

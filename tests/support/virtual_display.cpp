@@ -57,7 +57,11 @@ VirtualDisplay startVirtualDisplay() {
       dup2(quiet, 1);
       dup2(quiet, 2);
       const std::string name = ":" + std::to_string(n);
-      execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", nullptr);
+      // -noreset: by default the server starts over whenever its last client
+      // leaves, and a program connecting just then is refused ("failed to
+      // open display"). The tests' xdotool polls for the window connect and
+      // leave again and again while the program starts up.
+      execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset", nullptr);
       _exit(127);
     }
     // The display is ours once the lock names our server and its socket takes

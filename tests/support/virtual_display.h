@@ -1,8 +1,9 @@
 // A virtual X display of the test's own. A number that merely looks free (no
 // lock file, no socket) may be taken by a test running beside this one a
 // moment later; the display counts as ours only once its lock file names our
-// server and its socket takes connections, or a program could land on
-// another test's server and end when that test stopped it.
+// server and its socket takes connections. The server never starts over when
+// its clients leave (-noreset), which otherwise refuses a program that
+// connects just then.
 #pragma once
 #include <sys/types.h>
 
