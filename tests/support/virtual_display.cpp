@@ -3,10 +3,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
@@ -33,11 +33,6 @@ bool accepts(const std::string& socketPath) {
   close(fd);
   return connected;
 }
-
-bool exists(const std::string& path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0;
-}
 }  // namespace
 
 VirtualDisplay startVirtualDisplay() {
@@ -48,7 +43,8 @@ VirtualDisplay startVirtualDisplay() {
   for (int n = 140 + int(getpid() % 200); n < 1000; ++n) {
     const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
     const std::string socketPath = "/tmp/.X11-unix/X" + std::to_string(n);
-    if (exists(lock) || exists(socketPath)) continue;
+    std::error_code ignored;
+    if (std::filesystem::exists(lock, ignored) || std::filesystem::exists(socketPath, ignored)) continue;
     pid_t pid = fork();
     if (pid < 0) return display;
     if (pid == 0) {
