@@ -91,14 +91,15 @@ endif()
 
 # zept_record: the same engine with a headless platform side (EGL, a virtual
 # clock advancing one frame per composed frame, a frame grabber). Every file of
-# src/platform/record belongs to it, its main included; its choice of frames
-# (which are drawn, which kept, how a range splits into stretches) as a library
-# of its own, which the unit tests link without the program.
+# src/platform/record belongs to it, its main included; its options and its
+# choice of frames (which are drawn, which kept, how a range splits into
+# stretches) as a library of its own, which the unit tests link without the
+# program.
 file(GLOB ZEPT_PLATFORM_RECORD CONFIGURE_DEPENDS src/platform/record/*.cpp)
-list(FILTER ZEPT_PLATFORM_RECORD EXCLUDE REGEX ".*/record_choice\\.cpp$")
+list(FILTER ZEPT_PLATFORM_RECORD EXCLUDE REGEX ".*/record_(choice|options)\\.cpp$")
 file(GLOB ZEPT_RECORD_SHARED CONFIGURE_DEPENDS src/platform/linux/shared_*.cpp)
 if(ZEPT_PLATFORM_RECORD)
-  add_library(zept_record_choice STATIC src/platform/record/record_choice.cpp)
+  add_library(zept_record_choice STATIC src/platform/record/record_choice.cpp src/platform/record/record_options.cpp)
   target_include_directories(zept_record_choice PUBLIC src)
   target_compile_options(zept_record_choice PRIVATE ${ZEPT_WARNINGS})
   add_executable(zept_record ${ZEPT_PORTABLE} ${ZEPT_PLATFORM_RECORD} ${ZEPT_RECORD_SHARED})

@@ -102,7 +102,7 @@ void reservePool() {
       consoleAttemptFailed();
       setConsoleColour(ColourLabel);
       fflush(stdout);
-      exit(0);
+      platformExit(0);
     }
     TrianglePool.pages[i >> PoolPageShift] = page;
   }
@@ -127,7 +127,7 @@ void ensurePoolCapacity() {
   // At the end of the page table the pool stops growing; loads then stop at
   // the pool's end (the loader checks every index against the capacity).
   if (doubled > uint64_t(PoolMaxPages) * PoolPageSize) return;
-  if (!addPagesFor(doubled)) exit(0);
+  if (!addPagesFor(doubled)) platformExit(0);
   pool.capacity = uint32_t(doubled);
 }
 

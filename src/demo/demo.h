@@ -209,6 +209,18 @@ extern const ScriptStep TimelineScript[];
 extern const int TimelineStepCount;
 // Seconds the timeline plays: the sum of its holds.
 double timelineLength();
+// The frames the timeline composes on a clock that moves on by exactly one
+// frame time per frame (a recorder's virtual clock, `fps` frames a second),
+// starting after `firstFrame` frames: each hold draws whole frames until its
+// time has passed, so a hold may take a frame more than its seconds. Calls
+// `atHold` (when given) as each hold begins, with the step's index in
+// TimelineScript and the frame the hold starts at; returns the frame after
+// the last one.
+uint64_t walkTimelineFrames(int fps, uint64_t firstFrame, void (*atHold)(int step, uint64_t frame, void* data),
+                            void* data);
+// Every frame the show composes at `fps` on such a clock, loading and
+// timeline: the frame after which the demo ends by itself.
+uint64_t showFrameCount(int fps);
 // The scenes as the script's OpScene marks divide it, numbered from 1: how many
 // there are, and where each begins and how long it plays, in seconds from the
 // timeline's start (the sum of the holds before it and within it). Tools,

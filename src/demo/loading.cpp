@@ -111,7 +111,6 @@ void runLoadingPhase() {
 void (*demoFinish)() = nullptr;
 
 void runDemoSequence() {
-  platformTimelineLength(timelineLength());
   runLoadingPhase();
   playMusic(platformSoundTrack());
   runTimeline();

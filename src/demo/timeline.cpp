@@ -283,6 +283,35 @@ void runTimeline() {
   for (int i = 0; i < TimelineStepCount; ++i) performScriptStep(TimelineScript[i]);
 }
 
+namespace {
+// A clock of whole frames: each frame moves it on by exactly 1 / fps.
+int CountingFps = 1;
+uint64_t CountedFrames = 0;
+float countingClock() { return float(double(CountedFrames) / CountingFps); }
+void countFrame() { ++CountedFrames; }
+}  // namespace
+
+uint64_t walkTimelineFrames(int fps, uint64_t firstFrame, void (*atHold)(int step, uint64_t frame, void* data),
+                            void* data) {
+  // Only the holds run, on the counting clock: nothing is drawn, loaded or moved.
+  float (*savedClock)() = demoClock;
+  void (*savedFrame)() = demoFrame;
+  CountingFps = fps;
+  CountedFrames = firstFrame;
+  demoClock = countingClock;
+  demoFrame = countFrame;
+  for (int i = 0; i < TimelineStepCount; ++i) {
+    if (TimelineScript[i].op != OpHold) continue;
+    if (atHold) atHold(i, CountedFrames, data);
+    holdFor(TimelineScript[i].v[0], false, nullptr);
+  }
+  demoClock = savedClock;
+  demoFrame = savedFrame;
+  return CountedFrames;
+}
+
+uint64_t showFrameCount(int fps) { return walkTimelineFrames(fps, uint64_t(loadingFrameCount()), nullptr, nullptr); }
+
 double timelineLength() {
   double holds = 0;
   for (int i = 0; i < TimelineStepCount; ++i)

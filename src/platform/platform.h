@@ -72,9 +72,6 @@ const char* platformSoundTrack();
 // Music: start the track (file name relative to the audio folder) and stop it.
 void platformPlayMusic(const char* fileName);
 void platformStopMusic();
-// How long the timeline plays after the music starts, told once before loading;
-// a side that shows the time left (the recorder) keeps it, the others ignore it.
-void platformTimelineLength(double seconds);
 
 // Mouse look: each target has its own rule for what a pointer motion event at
 // (x, y) (window pixels) means. The side reports the turn in degrees, or
@@ -95,6 +92,12 @@ void platformFrameStart(void (*deferredWork)());
 // short warm-up before it, and such a frame moves the demo's state on exactly
 // as a drawn one does while issuing no drawing at all.
 bool platformFrameDrawn();
+
+// Ends the process with this status; the one way out of every run. The
+// windowed programs leave through the C library's exit; a headless side first
+// finishes (or, on a failure, abandons) what it writes and releases its
+// OpenGL context, and never runs the exit handlers of the driver's libraries.
+[[noreturn]] void platformExit(int status);
 
 // Paths. Portable code writes them with slashes ("../DATA/tex/"); this gives
 // the target's spelling (backslashes on Windows). Size of out includes the NUL.

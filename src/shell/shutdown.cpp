@@ -5,6 +5,7 @@
 #include "assets/assets.h"
 #include "audio/audio.h"
 #include "platform/gl_api.h"
+#include "platform/platform.h"
 #include "platform/window.h"
 #include <cstdlib>
 
@@ -17,5 +18,5 @@ void shutdownProgram() {
     if (TextureNames[id] != 0 && glIsTexture(TextureNames[id])) glDeleteTextures(1, &TextureNames[id]);
   releasePool();
   consoleLine("e_Int: ", "Program lezárása...\n");
-  exit(0);
+  platformExit(0);
 }

@@ -8,6 +8,7 @@
 #include "record_support.h"
 #include "fixtures.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -215,11 +216,21 @@ TEST(RecordJobs, StretchesRecordedApartAndJoinedMakeTheSameVideo) {
   const std::string cut = first.root + "/cut.mp4";
   fs::copy_file(second.output, cut);
   fs::resize_file(cut, fs::file_size(cut) * 2 / 3);
+  // Whole files ffprobe reads, each with one fault: the second part cut to
+  // its first 10 frames with its tag kept, and the second part tagged as if
+  // it began one frame late (its length still matching its tag).
+  const std::string ten = first.root + "/ten.mp4", late = first.root + "/late.mp4";
+  const std::string copy = "ffmpeg -v error -nostdin -i '" + second.output +
+                           "' -c copy -map_metadata 0 -movflags use_metadata_tags ";
+  ASSERT_EQ(system((copy + "-frames:v 10 '" + ten + "'").c_str()), 0);
+  ASSERT_EQ(system((copy + "-metadata 'zept_part=2/2 23 41 10 0' '" + late + "'").c_str()), 0);
   const Join joins[] = {
       {"in order", {first.output, second.output}, 0, ""},
       {"the wrong order", {second.output, first.output}, 1, "stands 1 of 2"},
       {"a part missing", {first.output}, 1, "stands 1 of 1"},
       {"a part cut short", {first.output, cut}, 1, cut.c_str()},
+      {"a part cut to 10 frames", {first.output, ten}, 1, "holds 10 frames; stretch 2/2 (frames 22 to 40) has 18"},
+      {"a part one frame late", {first.output, late}, 1, "starts at frame 23, not where the part before it ends"},
   };
   for (const Join& j : joins) {
     SCOPED_TRACE(j.name);
@@ -281,4 +292,17 @@ TEST(RecordJobs, CtrlCEndsEveryJobAndRemovesTheUnfinishedFiles) {
   EXPECT_NE(result.err.find("interrupted"), std::string::npos) << result.err;
   EXPECT_EQ(filesNamed(setup.root, ".mp4"), std::vector<std::string>{});
   if (!HasFailure()) removeRunFolder(setup.root);
+}
+
+// As many jobs as the range has frames: each records one, none is refused.
+TEST(RecordJobs, AsManyJobsAsFramesRecordAFrameEach) {
+  const RecordRun run = runRecorder("record_jobs_each", with(Small, {"--from", "1", "--to", "1.3", "--jobs", "3"}),
+                                    "frames", false, 120);
+  ASSERT_TRUE(run.result.exited);
+  EXPECT_EQ(run.result.status, 0) << run.result.err;
+  std::vector<std::string> names;
+  for (const std::string& path : filesNamed(run.output, ".png")) names.push_back(fs::path(path).filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{stillName(1.0), stillName(1.1), stillName(1.2)}));
+  if (!HasFailure()) removeRunFolder(run.root);
 }

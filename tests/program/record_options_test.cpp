@@ -5,6 +5,7 @@
 #include "fixtures.h"
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -46,7 +47,7 @@ TEST(RecordOptions, MalformedLinesEndWithAMessageBeforeAnythingRuns) {
       {"jobs without value", {"out.mp4", "--jobs"}, "--jobs needs a value"},
       {"more jobs than frames", {"--fps", "10", "--from", "1", "--to", "1.3", "--jobs", "4", "frames"},
        "more jobs than the range has frames (3)"},
-      {"jobs from after the demo's end", {"--from", "500", "--jobs", "2", "out.mp4"}, "more jobs than"},
+      {"jobs from after the demo's end", {"--from", "500", "--jobs", "2", "out.mp4"}, "lies at or past the demo's end"},
       {"jobs and a stretch", {"--jobs", "2", "--stretch", "1/2", "out.mp4"}, "do not go together"},
       {"jobs with a frame log", {"--jobs", "2", "--frame-log", "f.log", "out.mp4"}, "--frame-log measures one"},
       {"stretch past its count", {"--stretch", "3/2", "out.mp4"}, "--stretch takes K/N"},
@@ -60,6 +61,14 @@ TEST(RecordOptions, MalformedLinesEndWithAMessageBeforeAnythingRuns) {
       {"join over a part", {"--join", "p1.mp4", "p1.mp4"}, "would write over"},
       {"still not a time", {"--still", "soon", "stills"}, "--still"},
       {"still outside the stretch", {"--to", "4", "--still", "5", "stills"}, "outside"},
+      {"still at --to", {"--fps", "10", "--to", "1", "--still", "1", "stills"}, "outside"},
+      {"still before --from", {"--fps", "10", "--from", "1", "--still", "0.95", "stills"}, "outside"},
+      // The demo's end is counted before anything runs: moments past it are
+      // refused at once instead of after the whole show.
+      {"still past the demo's end", {"--fps", "2", "--still", "1", "--still", "500", "stills"},
+       "--still 500 lies past the demo's end at"},
+      {"video from after the demo's end", {"--fps", "2", "--from", "500", "late.mp4"},
+       "--from 500 lies at or past the demo's end at"},
       {"still with a video", {"--still", "3", "out.mp4"}, "must not end in .mp4"},
       {"still with a video in capitals", {"--still", "3", "out.MP4"}, "must not end in .mp4"},
       {"video in another container", {"clip.mkv"}, "videos only as .mp4"},
@@ -166,32 +175,47 @@ TEST(RecordOptions, TheShortestRangeRecordsItsOneFrame) {
   }
 }
 
-// Moments the demo never reaches are found out only when it has ended: the
-// run then fails after the orderly shutdown, saying which moment was missed.
-TEST(RecordOptions, MomentsPastTheDemosEndFailTheRunAfterTheShutdown) {
-  struct Case {
-    const char* name;
-    std::vector<std::string> args;
-    const char* output;
-    const char* message;
-  };
-  // Without data nothing is drawn, so 2 frames a second and a tiny picture
-  // play the whole timeline in a few seconds.
-  const Case cases[] = {
-      {"still after the end", {"--still", "1", "--still", "500"}, "stills", "before the still at 500.000 s"},
-      {"video from after the end", {"--from", "500"}, "late.mp4", "nothing recorded"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::vector<std::string> args = {"--fps", "2", "--size", "64x48"};
-    args.insert(args.end(), c.args.begin(), c.args.end());
-    RecordRun run = runRecorder("record_past_end", args, c.output, false, 300);
+// A still at a --from that falls between two frames shows the frame before
+// --from: it is recorded, in one process or in jobs, not skipped.
+TEST(RecordOptions, AStillAtAFromBetweenFramesIsRecorded) {
+  for (const char* jobs : {"1", "2"}) {
+    SCOPED_TRACE(std::string(jobs) + " jobs");
+    RecordRun run = runRecorder("record_still_from",
+                                {"--fps", "10", "--size", "64x48", "--from", "0.05", "--to", "1", "--still", "0.05",
+                                 "--still", "0.5", "--jobs", jobs},
+                                "stills", false, 120);
     ASSERT_TRUE(run.result.exited);
-    EXPECT_EQ(run.result.status, 1);
-    EXPECT_NE(run.result.err.find(c.message), std::string::npos) << run.result.err;
+    EXPECT_EQ(run.result.status, 0) << run.result.err;
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(run.output)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{stillName(0.05), stillName(0.5)}));
+    if (!HasFailure()) removeRunFolder(run.root);
+  }
+}
+
+// A --to past the demo's end records to the end: status 0, one line saying
+// where the demo ends, every frame from --from to there, and the demo's own
+// closing lines. With --jobs the stretches split the range that exists.
+TEST(RecordOptions, AToPastTheDemosEndRecordsToTheEnd) {
+  for (const char* jobs : {"1", "2"}) {
+    SCOPED_TRACE(std::string(jobs) + " jobs");
+    RecordRun run = runRecorder("record_past_end", {"--fps", "8", "--size", "64x48", "--from", "185", "--to", "200",
+                                                    "--jobs", jobs},
+                                "late.mp4", false, 300);
+    ASSERT_TRUE(run.result.exited);
+    EXPECT_EQ(run.result.status, 0) << run.result.err;
+    const std::string note = "zept_record: --to 200 lies past the demo's end; the recording ends there, at ";
+    const size_t at = run.result.err.find(note);
+    ASSERT_NE(at, std::string::npos) << run.result.err;
+    EXPECT_EQ(run.result.err.find(note, at + 1), std::string::npos) << "said twice: " << run.result.err;
+    const double end = std::stod(run.result.err.substr(at + note.size()));
+    EXPECT_NEAR(end, sceneStart(7, 8), 1.0);
+    const long frames = std::lround(end * 8) - 185 * 8;
+    const std::string counted = commandOutput("ffprobe -v error -count_packets -select_streams v:0 -show_entries "
+                                              "stream=nb_read_packets -of csv=p=0 '" + run.output + "'");
+    EXPECT_EQ(counted, std::to_string(frames) + "\n");
     EXPECT_NE(run.result.out.find("Program lez"), std::string::npos) << "the demo did not end in order";
-    EXPECT_FALSE(anyFileNamed(run.root, ".mp4"));
-    if (std::string(c.output) == "stills") EXPECT_TRUE(fs::exists(run.output + "/" + stillName(1)));
     if (!HasFailure()) removeRunFolder(run.root);
   }
 }

@@ -538,3 +538,40 @@ TEST_F(TimelineTest, PointerTurnsTheCameraFromTheFirstFrameOn) {
   EXPECT_NEAR(turnOnFirstFrame, 1.0f, 1e-4);
   EXPECT_TRUE(pointerTurnsCamera);
 }
+
+namespace {
+// A recorder's clock: whole frames at a fixed rate, moved only by the frames.
+int wholeFrameFps = 1;
+uint64_t wholeFramesComposed = 0;
+float wholeFrameClock() { return float(double(wholeFramesComposed) / wholeFrameFps); }
+void composeCountedFrame() { ++wholeFramesComposed; }
+}  // namespace
+
+// The recorder counts the show's frames before it runs (to split a range and
+// to know where the demo ends); the script itself, every step performed, must
+// compose exactly as many on such a clock, at any rate.
+TEST_F(TimelineTest, TheWholeScriptComposesTheFramesCountedForIt) {
+  DataSandbox sandbox("timeline_frames");
+  for (int fps : {2, 16, 30, 60, 144}) {
+    SCOPED_TRACE(std::to_string(fps) + " frames per second");
+    std::vector<uint64_t> holdStarts;
+    // The timeline starts after the loading frames; its clock's float
+    // rounding depends on that start, so the count starts there too.
+    const uint64_t loading = uint64_t(loadingFrameCount());
+    const uint64_t counted = walkTimelineFrames(
+        fps, loading, [](int, uint64_t frame, void* data) { static_cast<std::vector<uint64_t>*>(data)->push_back(frame); },
+        &holdStarts);
+    wholeFrameFps = fps;
+    wholeFramesComposed = loading;
+    demoClock = wholeFrameClock;
+    demoFrame = composeCountedFrame;
+    runTimeline();
+    EXPECT_EQ(wholeFramesComposed, counted);
+    // Every hold draws at least one frame, in order.
+    ASSERT_FALSE(holdStarts.empty());
+    for (size_t i = 1; i < holdStarts.size(); ++i) EXPECT_GT(holdStarts[i], holdStarts[i - 1]);
+    EXPECT_EQ(showFrameCount(fps), counted);
+    // The walk leaves the clock and the frame it borrowed as they were.
+    EXPECT_EQ(demoClock, &wholeFrameClock);
+  }
+}

@@ -1,11 +1,16 @@
-// The recorder's choice of frames, from its settings alone: which frames a
-// run keeps and draws, where a range ends, how it splits into the stretches of
-// --jobs and --stretch, and how the renderer's threads are shared out.
+// The recorder's choice of frames, from its command line and settings alone:
+// which frames a run keeps and draws, where a range ends, how it splits into
+// the stretches of --jobs and --stretch, how the renderer's threads are
+// shared out and how the stretches' progress adds up.
 #include "platform/record/record_choice.h"
 #include <gtest/gtest.h>
 #include <string>
 
 namespace {
+// A show of 15 loading frames and a timeline of 188.2 s whose holds, like
+// the real ones, draw whole frames: one frame more than the seconds hold.
+uint64_t showFrames(int fps) { return 15 + uint64_t(188.2 * fps + 1e-6) + 1; }
+
 RecordSettings settings(int fps, double from, double to, RecordMode mode = RecordEveryFrame) {
   RecordSettings s;
   s.fps = fps;
@@ -13,8 +18,22 @@ RecordSettings settings(int fps, double from, double to, RecordMode mode = Recor
   s.to = to;
   s.mode = mode;
   s.loadingFrames = 15;
-  s.timelineSeconds = 188.2;
+  s.showFrames = showFrames(fps);
   return s;
+}
+
+// The settings a command line gives, or the error it ends with.
+struct Parsed {
+  int status = 0;
+  std::string error;
+  RecordSettings settings;
+};
+Parsed parse(std::vector<std::string> words) {
+  std::vector<char*> argv = {const_cast<char*>("zept_record")};
+  for (std::string& word : words) argv.push_back(word.data());
+  Parsed p;
+  p.status = parseRecordOptions(int(argv.size()), argv.data(), p.settings, showFrames, p.error);
+  return p;
 }
 }  // namespace
 
@@ -42,11 +61,21 @@ TEST(RecordFrameChoice, TheAskedRangeEndsAtToOrAtTheDemosEnd) {
   const FrameRange bounded = askedRange(settings(10, 2, 5.55));
   EXPECT_EQ(bounded.first, 20u);
   EXPECT_EQ(bounded.end, 56u);          // 5.5 is the last frame before 5.55
-  EXPECT_FALSE(bounded.open);
-  // Without --to: loading frames plus the timeline, and the run goes on to the real end.
+  EXPECT_FALSE(bounded.endsWithShow);
+  // Without --to: every frame of the show, and the demo ends the run itself.
   const FrameRange whole = askedRange(settings(30, 0, -1));
-  EXPECT_EQ(whole.end, 15u + 5646u);    // 188.2 x 30
-  EXPECT_TRUE(whole.open);
+  EXPECT_EQ(whole.end, 15u + 5646u + 1u);
+  EXPECT_TRUE(whole.endsWithShow);
+  EXPECT_FALSE(toPastShowEnd(settings(30, 0, -1)));
+  // A --to past the end records to the end, as if none were given.
+  const FrameRange late = askedRange(settings(8, 185, 200));
+  EXPECT_EQ(late.first, 1480u);
+  EXPECT_EQ(late.end, showFrames(8));
+  EXPECT_TRUE(late.endsWithShow);
+  EXPECT_TRUE(toPastShowEnd(settings(8, 185, 200)));
+  // A --to on the show's last frame plus one is its end too.
+  EXPECT_TRUE(askedRange(settings(10, 0, double(showFrames(10)) / 10)).endsWithShow);
+  EXPECT_FALSE(toPastShowEnd(settings(10, 0, double(showFrames(10)) / 10)));
   // --from and --to inside one frame time hold no frame.
   EXPECT_EQ(askedRange(settings(10, 2.01, 2.05)).count(), 0u);
   EXPECT_EQ(askedRange(settings(10, 2, 2.1)).count(), 1u);
@@ -66,7 +95,7 @@ TEST(RecordFrameChoice, StretchesCoverTheRangeInOrderWithLengthsOneFrameApart) {
       const FrameRange part = stretchOf(range, k, c.n);
       EXPECT_EQ(part.first, at) << "stretch " << k;
       EXPECT_GT(part.count(), 0u) << "stretch " << k;
-      EXPECT_FALSE(part.open);
+      EXPECT_FALSE(part.endsWithShow);
       EXPECT_GE(part.count(), longest == 0 ? 0 : longest) << "a longer stretch before a shorter one";
       shortest = std::min(shortest, part.count());
       longest = std::max(longest, part.count());
@@ -80,10 +109,10 @@ TEST(RecordFrameChoice, StretchesCoverTheRangeInOrderWithLengthsOneFrameApart) {
   EXPECT_EQ(stretchOf(ten, 1, 3).end, 13u);
   EXPECT_EQ(stretchOf(ten, 2, 3).end, 16u);
   EXPECT_EQ(stretchOf(ten, 3, 3).count(), 4u);
-  // Of an open range only the last stretch runs on to the demo's end.
-  const FrameRange open{0, 90, true};
-  EXPECT_FALSE(stretchOf(open, 1, 2).open);
-  EXPECT_TRUE(stretchOf(open, 2, 2).open);
+  // Of a range to the show's end only the last stretch ends with the show.
+  const FrameRange toEnd{0, 90, true};
+  EXPECT_FALSE(stretchOf(toEnd, 1, 2).endsWithShow);
+  EXPECT_TRUE(stretchOf(toEnd, 2, 2).endsWithShow);
 }
 
 TEST(RecordFrameChoice, AStretchKeepsItsOwnFramesAndEndsAtItsEnd) {
@@ -100,18 +129,25 @@ TEST(RecordFrameChoice, AStretchKeepsItsOwnFramesAndEndsAtItsEnd) {
   s.stretch = 1;
   EXPECT_TRUE(pastRecordingEnd(s, 30));
   EXPECT_TRUE(frameWanted(s, 20));
-  // The last stretch of a range without --to never ends on its own.
+  // The last stretch of a range without --to is ended by the demo, not the recorder.
   RecordSettings whole = settings(10, 0, -1);
   whole.stretch = whole.stretchCount = 3;
-  EXPECT_FALSE(pastRecordingEnd(whole, 100000));
-  EXPECT_TRUE(frameWanted(whole, 100000));
+  const uint64_t last = showFrames(10) - 1;
+  EXPECT_FALSE(pastRecordingEnd(whole, last + 1));
+  EXPECT_TRUE(frameWanted(whole, last));
+  EXPECT_FALSE(frameWanted(whole, last + 1));
 }
 
 TEST(RecordFrameChoice, StillsAreKeptAtTheirFramesAndInTheirStretchOnly) {
-  RecordSettings s = settings(10, 0, 10, RecordStills);
-  s.stills = {7.25, 2.3, 2.3};
-  EXPECT_EQ(stillIndexAt(s, 23), 1);       // a moment given twice: its first index
-  EXPECT_EQ(stillIndexAt(s, 72), 0);
+  Parsed p = parse({"--fps", "10", "--to", "10", "--still", "7.25", "--still", "2.3", "--still", "2.3", "dir"});
+  ASSERT_EQ(p.status, 0) << p.error;
+  RecordSettings& s = p.settings;
+  ASSERT_EQ(s.mode, RecordStills);
+  ASSERT_EQ(s.stills.size(), 2u);          // ordered by frame, a moment given twice kept once
+  EXPECT_EQ(s.stills[0].frame, 23u);
+  EXPECT_EQ(s.stills[1].frame, 72u);
+  EXPECT_EQ(stillIndexAt(s, 23), 0);
+  EXPECT_EQ(stillIndexAt(s, 72), 1);
   EXPECT_EQ(stillIndexAt(s, 73), -1);
   EXPECT_FALSE(frameWanted(s, 24));
   EXPECT_TRUE(frameWanted(s, 72));
@@ -120,9 +156,75 @@ TEST(RecordFrameChoice, StillsAreKeptAtTheirFramesAndInTheirStretchOnly) {
   s.stretchCount = 2;                      // frames 50 to 99: only the still at 7.25
   EXPECT_FALSE(frameWanted(s, 23));
   EXPECT_EQ(firstOutputFrame(s), 72u);
-  s.stills = {1};                          // none in this stretch: nothing to draw
+  s.stills = {{10, 1.0}};                  // none in this stretch: nothing to draw
   EXPECT_EQ(firstOutputFrame(s), 100u);
   EXPECT_FALSE(frameDrawn(s, 60));
+  // Two moments that show one frame each keep their own name.
+  Parsed two = parse({"--fps", "10", "--still", "2.31", "--still", "2.3", "dir"});
+  ASSERT_EQ(two.status, 0) << two.error;
+  ASSERT_EQ(two.settings.stills.size(), 2u);
+  EXPECT_EQ(two.settings.stills[0].seconds, 2.3);
+  EXPECT_EQ(two.settings.stills[1].frame, 23u);
+}
+
+// Moments at the edges of the range: each line is refused before anything
+// runs, or gives the frames it will keep.
+TEST(RecordFrameChoice, StillsAndRangesAtTheirBoundsAreKeptOrRefusedUpFront) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> words;
+    const char* error;               // part of the message, or null when the line is used
+    uint64_t first, end;             // the range then
+    std::vector<uint64_t> stills;    // and the still frames
+  };
+  const Case cases[] = {
+      // Frame 0 shows 0.05 s; the range itself would start at frame 1.
+      {"a still at a --from between frames", {"--fps", "10", "--from", "0.05", "--to", "1", "--still", "0.05", "d"},
+       nullptr, 0, 10, {0}},
+      {"a still on --from's own frame", {"--fps", "10", "--from", "0.5", "--to", "1", "--still", "0.5", "d"}, nullptr,
+       5, 10, {5}},
+      {"a still on the last frame before --to", {"--fps", "10", "--to", "1", "--still", "0.99", "d"}, nullptr, 0, 10,
+       {9}},
+      {"a still at --to", {"--fps", "10", "--to", "1", "--still", "1", "d"}, "outside the recorded stretch", 0, 0, {}},
+      {"a still a hair before --to on --to's frame", {"--fps", "10", "--to", "1.05", "--still", "1.0", "d"}, nullptr, 0,
+       11, {10}},
+      {"a still before --from", {"--fps", "10", "--from", "2", "--still", "1.9", "d"}, "outside", 0, 0, {}},
+      {"a still on the timeline's last moment", {"--fps", "10", "--still", "188.2", "d"}, nullptr, 0, showFrames(10),
+       {1882}},
+      {"a still past the end", {"--fps", "10", "--still", "500", "d"}, "past the demo's end at", 0, 0, {}},
+      {"a still past the end with --to past it too", {"--fps", "10", "--to", "600", "--still", "500", "d"},
+       "past the demo's end", 0, 0, {}},
+      {"--from past the end", {"--fps", "10", "--from", "500", "out.mp4"}, "--from 500 lies at or past the demo's end",
+       0, 0, {}},
+      {"--to past the end", {"--fps", "8", "--from", "185", "--to", "200", "out.mp4"}, nullptr, 1480, showFrames(8), {}},
+      {"--jobs as many as the frames", {"--fps", "10", "--from", "1", "--to", "1.3", "--jobs", "3", "d"}, nullptr, 10,
+       13, {}},
+      {"--jobs one more than the frames", {"--fps", "10", "--from", "1", "--to", "1.3", "--jobs", "4", "d"},
+       "more jobs than the range has frames (3)", 0, 0, {}},
+      {"--stretch as many as the frames", {"--fps", "10", "--to", "0.2", "--stretch", "2/2", "p.mp4"}, nullptr, 0, 2,
+       {}},
+      {"--jobs over a range past the end", {"--fps", "10", "--from", "189.7", "--to", "300", "--jobs", "2", "d"},
+       "more jobs than the range has frames (1)", 0, 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Parsed p = parse(c.words);
+    if (c.error) {
+      EXPECT_EQ(p.status, -1);
+      EXPECT_NE(p.error.find(c.error), std::string::npos) << p.error;
+      continue;
+    }
+    ASSERT_EQ(p.status, 0) << p.error;
+    const FrameRange r = askedRange(p.settings);
+    EXPECT_EQ(r.first, c.first);
+    EXPECT_EQ(r.end, c.end);
+    std::vector<uint64_t> stills;
+    for (const StillShot& shot : p.settings.stills) {
+      stills.push_back(shot.frame);
+      EXPECT_TRUE(frameWanted(p.settings, shot.frame)) << shot.seconds;
+    }
+    EXPECT_EQ(stills, c.stills);
+  }
 }
 
 TEST(RecordFrameChoice, OnlyTheWarmUpBeforeAKeptFrameIsDrawnUnlessAllAreAsked) {
@@ -147,7 +249,7 @@ TEST(RecordFrameChoice, OnlyTheWarmUpBeforeAKeptFrameIsDrawnUnlessAllAreAsked) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RecordSettings s = settings(10, 0, 12, RecordStills);
-    s.stills = {10};
+    s.stills = {{100, 10.0}};
     s.drawAll = c.drawAll;
     s.frameLog = c.frameLog;
     EXPECT_EQ(frameDrawn(s, c.frame), c.drawn);
@@ -170,5 +272,55 @@ TEST(RecordFrameChoice, RendererThreadsShareTheCoresAmongTheJobs) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.jobs) + " jobs on " + std::to_string(c.cores) + " cores");
     for (int k = 1; k <= c.jobs; ++k) EXPECT_EQ(rendererThreadsFor(k, c.jobs, c.cores), c.threads[size_t(k - 1)]);
+  }
+}
+
+// The parent of --jobs adds up its stretches' progress from the frames each
+// child has composed, counted from the show's first frame (seeking included).
+TEST(RecordFrameChoice, TheStretchesProgressAddsUpToTheRangeAndNoMore) {
+  const FrameRange range{100, 160, false};
+  const std::vector<FrameRange> stretches = {stretchOf(range, 1, 3), stretchOf(range, 2, 3), stretchOf(range, 3, 3)};
+  struct Case {
+    const char* name;
+    std::vector<uint64_t> composed;
+    uint64_t done;
+  };
+  const Case cases[] = {
+      {"all still seeking", {50, 80, 119}, 0},
+      {"each at its own first frame", {100, 120, 140}, 0},
+      {"part-way", {105, 121, 140}, 6},
+      {"the first past its end", {300, 130, 140}, 30},
+      {"all past their ends", {121, 141, 161}, 60},
+      {"counts far past the range", {1000, 1000, 1000}, 60},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(rangeFramesDone(range, stretches, c.composed), c.done);
+  }
+  EXPECT_EQ(stretchFramesDone(stretches[1], 125), 5u);
+  EXPECT_EQ(stretchFramesDone(stretches[1], 119), 0u);
+  EXPECT_EQ(stretchFramesDone(stretches[1], 999), 20u);
+}
+
+// A child of --jobs is the program with the same words, --stretch added and
+// the output its own; --jobs itself goes, in either spelling.
+TEST(RecordFrameChoice, AJobsChildRunsTheSameCommandLineAsOneStretch) {
+  struct Case {
+    std::vector<std::string> words;
+    std::vector<std::string> child;
+  };
+  const Case cases[] = {
+      {{"--fps", "10", "--jobs", "2", "--from=3", "out.mp4"},
+       {"--fps", "10", "--from=3", "--stretch", "1/2", "out.mp4.part-1-of-2.mp4"}},
+      {{"out.mp4", "--jobs=2", "--draw-all", "--to", "9"},
+       {"--draw-all", "--to", "9", "--stretch", "1/2", "out.mp4.part-1-of-2.mp4"}},
+      {{"--still", "2", "--jobs", "2", "frames", "--seed", "7"},
+       {"--still", "2", "--seed", "7", "--stretch", "1/2", "out.mp4.part-1-of-2.mp4"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<char*> argv = {const_cast<char*>("zept_record")};
+    std::vector<std::string> words = c.words;
+    for (std::string& word : words) argv.push_back(word.data());
+    EXPECT_EQ(stretchCommandLine(int(argv.size()), argv.data(), 1, 2, "out.mp4.part-1-of-2.mp4"), c.child);
   }
 }

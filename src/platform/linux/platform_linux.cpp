@@ -102,4 +102,7 @@ void platformFrameStart(void (*deferredWork)()) {
 
 bool platformFrameDrawn() { return true; }
 
-void platformTimelineLength(double) {}
+// The C library's exit flushes the console and the log file; the window and
+// the OpenGL context go with the process.
+void platformExit(int status) { exit(status); }
+

@@ -1,23 +1,40 @@
-// The headless recorder's own platform side: what its command line asks for,
-// the virtual clock that every time source of the engine reads, the frame
-// grabber's writers (video parts through an ffmpeg pipe and their join, PNG
-// stills), the progress line, the music's start and the processes of --jobs.
-// Which frames are drawn and kept is decided apart, in record_choice.h.
+// The headless recorder's own platform side: the virtual clock that every
+// time source of the engine reads, the frame grabber's writers (video parts
+// through an ffmpeg pipe and their join, PNG stills), the progress line, the
+// music's start, the processes of --jobs and the one way out of a run. What
+// the command line asks for and which frames are drawn and kept is decided
+// apart, in record_choice.h.
 #pragma once
 #include "platform/record/record_choice.h"
+#include <csignal>
 #include <cstdint>
 #include <string>
 #include <sys/types.h>
 #include <vector>
 
 // ---- Command line ---------------------------------------------------------
-// RecordSettings and the choice of frames: record_choice.h.
+// RecordSettings, the options and the choice of frames: record_choice.h.
 extern RecordSettings Recording;
 
-// Fills `settings` from the command line. Returns 0 to go on, 1 when --help
-// asks for the usage text, -1 with `error` set when the line is malformed.
-int parseRecordOptions(int argc, char** argv, RecordSettings& settings, std::string& error);
-extern const char* const RecordUsage;
+// ---- The way out (record_exit.cpp) ------------------------------------------
+// Every run ends here: the demo's end and --to with status 0, a failure with
+// 1, a signal with 128 + its number. Status 0 finishes the outputs (a check
+// that fails turns it into 1 with one line on stderr); any other abandons
+// them (a half-written part or picture removed, finished pictures kept).
+// Then the headless context is released, the streams flushed, and the
+// process leaves through _exit, without the C library's exit handlers.
+[[noreturn]] void endRecording(int status);
+// One line on stderr naming what failed, then endRecording(1).
+[[noreturn]] void failRecording(const std::string& message);
+// Ctrl-C, SIGTERM and SIGHUP only set StopSignal; the main thread ends the
+// run at its next check (each frame, and every wait or write it blocks in).
+void installStopHandlers();
+extern volatile sig_atomic_t StopSignal;
+// Ends the run (endRecording) when a stop signal has come.
+void stopIfAsked();
+// The headless window side: no current context, surface and context
+// destroyed, display terminated. Nothing happens when none was made.
+void releaseHeadlessContext();
 
 // ---- Virtual clock ----------------------------------------------------------
 // Frames composed so far; the clock reads framesDone / fps, so it advances by
@@ -41,7 +58,6 @@ struct RecordMusicRecord {
   bool started;
   double startSeconds;       // virtual time of the start
   std::string path;          // absolute path of the track
-  double timelineSeconds;    // how long the timeline plays after the start
 };
 extern RecordMusicRecord RecordMusic;
 
@@ -52,16 +68,26 @@ bool prepareOutputs(const RecordSettings& settings, std::string& error);
 // The folder that receives PNG stills: made where missing, and writable.
 bool prepareFolder(const std::string& folder, std::string& error);
 // Hands one finished picture (bottom row first, RGBA) to the output that wants
-// the frame with this number; ends the process (status 1) when it cannot.
+// the frame with this number; ends the run (status 1) when it cannot.
 void takeFrame(uint64_t frame, const uint8_t* rgba);
-// Closes the video (pipe, ffmpeg, sound) and the progress line; run at exit.
-void finishRecording();
+// At the end of a run that went well: the video finished (its part joined
+// with the sound, or left as the stretch's part), every still checked, the
+// frame log closed. Returns what went wrong, or an empty text.
+std::string finishOutputs();
+// At the end of a run that failed or was stopped: the encoder stopped, the
+// unfinished part removed, the frame log closed.
+void abandonOutputs();
 // One line of the frame log: the frame's virtual time, its wall-clock cost,
 // the processor time it took (less disturbed by other work on a shared
 // machine) and whether it was drawn or only moved the demo on.
 void logFrameCost(uint64_t frame, double wallCost, double cpuCost, bool drawn);
-// Ends the process with status 1 after one line on stderr.
-[[noreturn]] void failRecording(const std::string& message);
+
+// Why a write into `path` failed, for a message: that the disk holding it is
+// full when it is (an encoder's own error says less), else errno's text;
+// empty when `error` is 0 and the disk has room.
+std::string writeProblem(const std::string& path, int error);
+// Whether the disk holding `path` has no free block left for this process.
+bool diskFull(const std::string& path);
 
 // The file of the still at this moment: OUTPUT/SSS.SSS followed by `suffix`.
 std::string stillPath(double seconds, const char* suffix);
@@ -94,23 +120,31 @@ void finishProgressLine(ProgressLineRecord& line);
 // whole once. A single run makes one part and joins it; --stretch leaves its
 // part as its OUTPUT; --jobs joins its children's parts; --join any parts.
 bool findOnPath(const char* program);
-// Starts the encoder of a part that will hold frames [first, end) of the
-// stretch `stretch` of `stretchCount` (0 of 0: the whole), written into `path`.
-// Fails the run when it cannot.
-void startPart(const std::string& path, uint64_t first, const FrameRange& range, int stretch, int stretchCount);
+// Starts the encoder of a part that will hold the frames of `range` (the
+// stretch `stretch` of `stretchCount`; 0 of 0: the whole), written into
+// `path`. Fails the run when it cannot.
+void startPart(const std::string& path, const FrameRange& range, int stretch, int stretchCount);
+// Sends one picture; fails the run, naming the part, when the encoder stopped
+// taking them.
 void sendToPart(const uint8_t* rgba);
-// Closes the pipe and waits for the encoder; the part's frame count so far.
-// Returns false when ffmpeg failed.
-bool closePart();
+// Closes the pipe and waits for the encoder. Returns false with `error` set
+// when it failed.
+bool closePart(std::string& error);
 bool partStarted();
 uint64_t partFrames();
-uint64_t partFirstFrame();
 // Stops the encoder at once (a signal, a failure) and removes the part.
 void abandonPart(const std::string& path);
+// Whether a finished part is whole: readable, tagged, with as many frames as
+// its tag says. False with `error` set.
+bool checkPart(const std::string& path, std::string& error);
+// Waits for a tool this process started. A stop signal meanwhile ends the
+// tool (SIGTERM) and the wait; -1 then, or when it did not exit by itself.
+int waitForTool(pid_t pid);
 // Joins these parts into OUTPUT (.mp4) with the sound track laid under the
 // whole: silent until the program started it (`musicStartFrame`, at this
 // frame rate), cut or padded to the video's length. Each part must be whole
-// and follow the one before it frame for frame. Returns false with `error` set.
+// (as many frames as its tag says) and start where the one before it ends.
+// Returns false with `error` set, leaving no file of its own behind.
 struct JoinSound {
   bool known = false;        // the program started the track at musicStartFrame
   uint64_t musicStartFrame = 0;
@@ -123,8 +157,15 @@ bool joinParts(const std::vector<std::string>& parts, const std::string& output,
 // --jobs N: N children each record one stretch of the range (the same code as
 // --stretch K/N), the parent shows one progress line, ends every child when
 // one fails or on Ctrl-C, and joins the video parts. Returns the exit status.
-int recordWithJobs(const RecordSettings& settings, const JoinSound& sound);
-// The children report their frames through this shared page (null in a single run).
+// Each child is this program run again as `--stretch K/N` with the same
+// options (stretchCommandLine), its renderer threads in LP_NUM_THREADS.
+int recordWithJobs(const RecordSettings& settings, const JoinSound& sound, int argc, char** argv);
+// In a child of --jobs: finds the page the parent reads the children's frame
+// counts from (JobFramesDone then points at this stretch's entry). False in
+// any other run.
+bool attachToJobsParent();
+bool isJobOfParent();
+// The child's entry of the parent's page (null in any other run).
 extern volatile uint64_t* JobFramesDone;
 
 // ---- Frame stages (--stages) ------------------------------------------------------

@@ -1,5 +1,6 @@
 // Which frames the recorder draws and keeps, from its settings alone.
 #include "platform/record/record_choice.h"
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -13,18 +14,18 @@ uint64_t frameAtOrAfter(double seconds, int fps) {
 
 uint64_t stillFrame(double seconds, int fps) { return uint64_t(std::floor(seconds * fps + Tolerance)); }
 
-uint64_t demoEndFrame(const RecordSettings& s) {
-  return uint64_t(s.loadingFrames) + frameAtOrAfter(s.timelineSeconds, s.fps);
-}
-
 FrameRange askedRange(const RecordSettings& s) {
   FrameRange r;
   r.first = frameAtOrAfter(s.from, s.fps);
-  r.open = s.to < 0;
-  r.end = r.open ? demoEndFrame(s) : frameAtOrAfter(s.to, s.fps);
+  if (s.mode == RecordStills && !s.stills.empty()) r.first = std::min(r.first, s.stills.front().frame);
+  const uint64_t to = s.to < 0 ? s.showFrames : frameAtOrAfter(s.to, s.fps);
+  r.end = std::min(to, s.showFrames);
+  r.endsWithShow = r.end == s.showFrames;
   if (r.end < r.first) r.end = r.first;
   return r;
 }
+
+bool toPastShowEnd(const RecordSettings& s) { return s.to >= 0 && frameAtOrAfter(s.to, s.fps) > s.showFrames; }
 
 FrameRange stretchOf(FrameRange range, int k, int n) {
   const uint64_t count = range.count();
@@ -32,7 +33,7 @@ FrameRange stretchOf(FrameRange range, int k, int n) {
   // Stretch k begins after the first (k - 1) / n of the frames, rounded down.
   part.first = range.first + count * uint64_t(k - 1) / uint64_t(n);
   part.end = range.first + count * uint64_t(k) / uint64_t(n);
-  part.open = range.open && k == n;
+  part.endsWithShow = range.endsWithShow && k == n;
   return part;
 }
 
@@ -43,44 +44,35 @@ FrameRange recordedRange(const RecordSettings& s) {
 
 bool pastRecordingEnd(const RecordSettings& s, uint64_t frame) {
   const FrameRange r = recordedRange(s);
-  return !r.open && frame >= r.end;
+  return !r.endsWithShow && frame >= r.end;
 }
 
 int stillIndexAt(const RecordSettings& s, uint64_t frame) {
-  for (size_t i = 0; i < s.stills.size(); ++i)
-    if (stillFrame(s.stills[i], s.fps) == frame) return int(i);
-  return -1;
+  const auto at = std::lower_bound(s.stills.begin(), s.stills.end(), frame,
+                                   [](const StillShot& shot, uint64_t f) { return shot.frame < f; });
+  return at != s.stills.end() && at->frame == frame ? int(at - s.stills.begin()) : -1;
 }
 
 bool frameWanted(const RecordSettings& s, uint64_t frame) {
-  if (frame < recordedRange(s).first || pastRecordingEnd(s, frame)) return false;
+  const FrameRange r = recordedRange(s);
+  if (frame < r.first || frame >= r.end) return false;
   return s.mode != RecordStills || stillIndexAt(s, frame) >= 0;
 }
 
 uint64_t firstOutputFrame(const RecordSettings& s) {
-  uint64_t first = recordedRange(s).first;
-  if (s.mode != RecordStills) return first;
-  // The earliest still this process keeps; past the end when it keeps none.
-  bool found = false;
-  uint64_t earliest = 0;
-  for (double still : s.stills) {
-    const uint64_t frame = stillFrame(still, s.fps);
-    if (frameWanted(s, frame) && (!found || frame < earliest)) earliest = frame, found = true;
-  }
-  if (found) return earliest;
   const FrameRange r = recordedRange(s);
-  return r.open ? UINT64_MAX : r.end;
+  if (s.mode != RecordStills) return r.first;
+  // The earliest still this process keeps; its range's end when it keeps none.
+  for (const StillShot& shot : s.stills)
+    if (shot.frame >= r.first && shot.frame < r.end) return shot.frame;
+  return r.end;
 }
 
 bool outputWantedWithin(const RecordSettings& s, uint64_t frame, uint64_t ahead) {
-  if (s.mode != RecordStills) {
-    const FrameRange r = recordedRange(s);
-    return frame + ahead >= r.first && !pastRecordingEnd(s, frame);
-  }
-  for (double still : s.stills) {
-    const uint64_t wanted = stillFrame(still, s.fps);
-    if (wanted >= frame && wanted - frame <= ahead && frameWanted(s, wanted)) return true;
-  }
+  const FrameRange r = recordedRange(s);
+  if (s.mode != RecordStills) return frame + ahead >= r.first && frame < r.end;
+  for (const StillShot& shot : s.stills)
+    if (shot.frame >= frame && shot.frame - frame <= ahead && frameWanted(s, shot.frame)) return true;
   return false;
 }
 
@@ -91,4 +83,17 @@ bool frameDrawn(const RecordSettings& s, uint64_t frame) {
 int rendererThreadsFor(int k, int jobs, int cores) {
   const int share = cores / jobs + (k <= cores % jobs ? 1 : 0);
   return share > 0 ? share : 1;
+}
+
+uint64_t stretchFramesDone(const FrameRange& stretch, uint64_t composed) {
+  if (composed <= stretch.first) return 0;
+  return std::min(composed, stretch.end) - stretch.first;
+}
+
+uint64_t rangeFramesDone(const FrameRange& range, const std::vector<FrameRange>& stretches,
+                         const std::vector<uint64_t>& composed) {
+  uint64_t done = 0;
+  for (size_t i = 0; i < stretches.size() && i < composed.size(); ++i)
+    done += stretchFramesDone(stretches[i], composed[i]);
+  return std::min(done, range.count());
 }

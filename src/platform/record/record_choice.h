@@ -1,7 +1,8 @@
 // What the recorder was asked for, and which frames it therefore draws and
-// keeps: plain functions of those settings and a frame number, with no files,
-// no clock and no OpenGL, so that they can be checked on their own. The
-// writers (record_video.cpp, record_png.cpp) and the frame loop ask them.
+// keeps: the command line read into settings, and plain functions of those
+// settings and a frame number, with no files, no clock and no OpenGL, so that
+// they can be checked on their own. The writers (record_video.cpp,
+// record_png.cpp), the frame loop and the jobs' parent ask them.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -9,12 +10,19 @@
 
 enum RecordMode : uint8_t { RecordVideo, RecordEveryFrame, RecordStills, RecordJoin };
 
+// A --still: the moment asked for (it names the file) and the frame showing it.
+struct StillShot {
+  uint64_t frame;
+  double seconds;
+};
+
 struct RecordSettings {
   int fps = 60;
   int width = 1024, height = 768;
   double from = 0;           // virtual seconds since the program's start
   double to = -1;            // negative: until the demo ends by itself
-  std::vector<double> stills;
+  // The --still moments, ordered by frame (then moment), each moment once.
+  std::vector<StillShot> stills;
   unsigned seed = 1;         // fixed, so particle runs repeat
   bool dual = false;         // the dual program's frame: shade work in a child process
   std::string frameLog;      // wall-clock cost of each composed frame, for the benchmark
@@ -27,12 +35,28 @@ struct RecordSettings {
   int stretch = 0;           // 1 to stretchCount: record only this stretch (--stretch K/N)
   int stretchCount = 0;      // 0: the whole range
   std::vector<std::string> parts;   // --join: the stretch videos, in order
-  // The show's own timing, filled from its script before the options are
-  // read: the frames of the loading phase (the music starts after them, on
-  // the virtual clock) and the seconds of the timeline's holds after it.
+  // The show's own timing at this frame rate: the frames of the loading phase
+  // (the music starts after them, on the virtual clock) and every frame the
+  // show composes, loading and timeline, before the demo ends by itself.
   int loadingFrames = 0;
-  double timelineSeconds = 0;
+  uint64_t showFrames = 0;
 };
+
+// ---- The command line --------------------------------------------------------
+// Fills `settings` from the command line. `showFramesAt` counts the frames the
+// whole show composes at a frame rate (the engine's scripts on a virtual
+// clock); it is asked once the rate is known, so that moments past the
+// demo's end are found before anything runs. Returns 0 to go on, 1 when
+// --help asks for the usage text, -1 with `error` set when the line cannot be
+// used.
+int parseRecordOptions(int argc, char** argv, RecordSettings& settings, uint64_t (*showFramesAt)(int fps),
+                       std::string& error);
+extern const char* const RecordUsage;
+// Whether an option of the command line takes a value ("--fps 30").
+bool recordOptionTakesValue(const std::string& name);
+// The command line of stretch k of n of a --jobs run: the same words without
+// --jobs and OUTPUT, then --stretch k/n and `output`.
+std::vector<std::string> stretchCommandLine(int argc, char** argv, int k, int n, const std::string& output);
 
 // Drawing starts this many frames before each kept frame. A frame shows the
 // last four glow captures, which lie up to 16 frames back when the frame rate
@@ -47,23 +71,23 @@ constexpr uint64_t SeekWarmupFrames = 24;
 uint64_t frameAtOrAfter(double seconds, int fps);
 uint64_t stillFrame(double seconds, int fps);
 
-// The frame at which the demo nominally ends: the loading frames and the
-// timeline's holds (each hold draws whole frames, so the real end may lie a
-// frame or two later).
-uint64_t demoEndFrame(const RecordSettings& s);
-
-// Frames [first, end). `open`: the range runs until the demo ends by itself,
-// and `end` is only the demo's nominal end (it splits the range).
+// Frames [first, end). `endsWithShow`: `end` is the show's last frame plus
+// one, and the demo ends the run itself (its orderly shutdown runs) instead of
+// the recorder stopping it after frame end - 1.
 struct FrameRange {
   uint64_t first = 0, end = 0;
-  bool open = false;
+  bool endsWithShow = false;
   uint64_t count() const { return end > first ? end - first : 0; }
 };
-// The range the command line asks for: --from to --to (or the demo's end).
+// The range the command line asks for: --from to --to, cut at the demo's
+// end; in a folder of stills it begins early enough to hold every still (a
+// still at a --from between two frames shows the frame before it).
 FrameRange askedRange(const RecordSettings& s);
+// Whether --to lies past the demo's end (the range stops at the end).
+bool toPastShowEnd(const RecordSettings& s);
 // Stretch `k` (1 to n) of `n` of a range: the frames split at frame
 // boundaries into n stretches whose lengths differ by one frame at most, the
-// longer ones last. Only the last stretch of an open range stays open.
+// longer ones last. Only the last stretch of a range can end with the show.
 FrameRange stretchOf(FrameRange range, int k, int n);
 // What this process records: the asked range, or its --stretch.
 FrameRange recordedRange(const RecordSettings& s);
@@ -80,10 +104,18 @@ bool outputWantedWithin(const RecordSettings& s, uint64_t frame, uint64_t ahead)
 // warm-up after it, or with --draw-all from the first kept frame on. The
 // others only move the demo on.
 bool frameDrawn(const RecordSettings& s, uint64_t frame);
-// The --still kept at this frame: its index in s.stills, or -1. A moment given
-// twice is kept once, under its first index.
+// The first still of s.stills kept at this frame, or -1.
 int stillIndexAt(const RecordSettings& s, uint64_t frame);
 // Renderer threads for job `k` (1 to jobs) when `cores` cores are shared
 // among `jobs` processes: the cores divided evenly, the first jobs taking the
 // remainder, at least one each.
 int rendererThreadsFor(int k, int jobs, int cores);
+
+// ---- Progress of several processes --------------------------------------------
+// Frames of `stretch` done once its process has composed `composed` frames
+// (it counts from the show's first frame, seeking included): none while it
+// seeks, what it passed part-way, its length once past its end.
+uint64_t stretchFramesDone(const FrameRange& stretch, uint64_t composed);
+// The frames of a range done by its stretches together, never more than the range holds.
+uint64_t rangeFramesDone(const FrameRange& range, const std::vector<FrameRange>& stretches,
+                         const std::vector<uint64_t>& composed);

@@ -45,6 +45,7 @@ float platformDemoSeconds() { return float(virtualSeconds()); }
 bool platformDefersShadeWork() { return Recording.dual; }
 
 void platformFrameStart(void (*deferredWork)()) {
+  stopIfAsked();
   // The world initialisation seeds from the wall clock; the first frame comes
   // after it, so seeding here makes every particle run repeat.
   if (!VirtualClock.seeded) {

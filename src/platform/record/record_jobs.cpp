@@ -1,14 +1,15 @@
 // --jobs N: one recording spread over N processes on this machine. The range
 // is split at frame boundaries into N stretches (record_choice.h); each child
-// is the recorder itself, forked before any OpenGL exists, recording one
-// stretch exactly as `--stretch K/N` does (seeking to it, warm-up included).
-// The software renderer's threads are shared out so that together they match
-// the cores. The parent shows one progress line from the frame counts the
-// children leave in a shared page, ends every child when one fails or on
-// Ctrl-C (removing what they left half done), and joins the video parts.
+// is this program started again as `--stretch K/N` with the same options, so a
+// stretch has one code path whether a parent, a script or a person starts it.
+// The software renderer's threads are shared out (LP_NUM_THREADS) so that
+// together they match the cores. The parent shows one progress line from the
+// frame counts the children leave in a shared page, ends every child when one
+// fails or on a stop signal (each removes what it left half done), and joins
+// the video parts. A parent that dies takes its children with it.
 #include "platform/record/record.h"
-#include "shell/shell.h"
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +25,10 @@
 #include <unistd.h>
 
 namespace {
+// The environment entry that tells a child which descriptor holds the
+// parent's page of frame counts (one 64-bit count per stretch).
+const char* const ProgressPageVariable = "ZEPT_RECORD_PROGRESS_FD";
+
 struct JobRecord {
   pid_t pid = -1;
   int errFd = -1;              // the child's stderr, read by the parent
@@ -34,8 +39,7 @@ struct JobRecord {
   int status = 0;              // as waitpid gives it
 };
 
-volatile sig_atomic_t Interrupted = 0;
-void noteInterrupt(int signal) { Interrupted = signal; }
+bool JobOfParent = false;
 
 int usableCores() {
   cpu_set_t set;
@@ -84,37 +88,28 @@ void removeUnfinishedPictures(const std::string& folder) {
   closedir(dir);
 }
 
-// The child: this process becomes stretch k's recorder and never returns.
-[[noreturn]] void runStretch(const RecordSettings& s, int k, const JobRecord& job, int errFd, int threads,
-                             volatile uint64_t* framesDone) {
-  prctl(PR_SET_PDEATHSIG, SIGTERM);   // a parent killed outright takes its children along
+// The child, between fork and exec: it dies with the parent (checked after
+// asking, so a parent gone in between is seen), writes its messages into the
+// parent's pipe and, but for the last stretch, keeps its transcript to itself.
+[[noreturn]] void startStretch(const char* program, const std::vector<std::string>& words, pid_t parent, int k, int n,
+                               int errFd, int pageFd, int threads) {
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
+  if (getppid() != parent) _exit(1);
   dup2(errFd, STDERR_FILENO);
-  close(errFd);
-  // One transcript: the last stretch's, which ends as a single run's does.
-  if (k != s.jobs) {
+  if (k != n) {
     const int null = open("/dev/null", O_WRONLY);
     if (null >= 0) dup2(null, STDOUT_FILENO);
   }
-  signal(SIGINT, SIG_DFL);
-  signal(SIGTERM, SIG_DFL);
   // Mesa's llvmpipe reads its thread count when the context is made.
   setenv("LP_NUM_THREADS", std::to_string(threads).c_str(), 1);
-  // `s` may be Recording itself: the stretch's settings are made apart first.
-  RecordSettings mine = s;
-  mine.jobs = 1;
-  mine.stretch = k;
-  mine.stretchCount = s.jobs;
-  if (s.mode == RecordVideo) mine.output = job.part;
-  Recording = mine;
-  JobFramesDone = framesDone;
-  std::string error;
-  if (!prepareOutputs(Recording, error)) {
-    fprintf(stderr, "zept_record: %s\n", error.c_str());
-    _exit(1);
-  }
-  char name[] = "zept_record";
-  char* plain[] = {name, nullptr};
-  exit(runProgram(1, plain));
+  setenv(ProgressPageVariable, std::to_string(pageFd).c_str(), 1);
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>("zept_record"));
+  for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
+  argv.push_back(nullptr);
+  execv(program, argv.data());
+  fprintf(stderr, "zept_record: cannot start %s again: %s\n", program, strerror(errno));
+  _exit(1);
 }
 
 // What the parent checks before any child starts, as a single run does.
@@ -139,7 +134,30 @@ bool prepareJobs(const RecordSettings& s, std::string& error) {
 }
 }  // namespace
 
-int recordWithJobs(const RecordSettings& s, const JoinSound& sound) {
+bool attachToJobsParent() {
+  const char* given = getenv(ProgressPageVariable);
+  if (!given) return false;
+  JobOfParent = true;
+  char* end = nullptr;
+  const long fd = strtol(given, &end, 10);
+  struct stat info;
+  const size_t bytes = sizeof(uint64_t) * size_t(Recording.stretchCount);
+  // Only a page with an entry for every stretch is used; without one the
+  // child still records, and the parent's line stands still.
+  if (*given && !*end && fd > 2 && fd < INT_MAX && Recording.stretch > 0 && fstat(int(fd), &info) == 0 &&
+      size_t(info.st_size) >= bytes) {
+    void* page = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, int(fd), 0);
+    if (page != MAP_FAILED) JobFramesDone = static_cast<volatile uint64_t*>(page) + (Recording.stretch - 1);
+    close(int(fd));
+  }
+  // The encoder and the tools this child starts need neither.
+  unsetenv(ProgressPageVariable);
+  return true;
+}
+
+bool isJobOfParent() { return JobOfParent; }
+
+int recordWithJobs(const RecordSettings& s, const JoinSound& sound, int argc, char** argv) {
   std::string error;
   if (!prepareJobs(s, error)) {
     fprintf(stderr, "zept_record: %s\n", error.c_str());
@@ -149,48 +167,65 @@ int recordWithJobs(const RecordSettings& s, const JoinSound& sound) {
   const FrameRange asked = askedRange(s);
   const char* given = getenv("LP_NUM_THREADS");
   const int threadsInAll = given && atoi(given) > 0 ? atoi(given) : usableCores();
+  char program[PATH_MAX];
+  const ssize_t length = readlink("/proc/self/exe", program, sizeof program - 1);
+  if (length <= 0) {
+    fprintf(stderr, "zept_record: cannot find this program to start its jobs: %s\n", strerror(errno));
+    return 1;
+  }
+  program[length] = '\0';
 
-  auto* page = static_cast<volatile uint64_t*>(
-      mmap(nullptr, sizeof(uint64_t) * size_t(n), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
-  if (page == MAP_FAILED) {
+  // The children's frame counts: a page every child maps through a
+  // descriptor it inherits (the only one it gets open past exec).
+  const size_t bytes = sizeof(uint64_t) * size_t(n);
+  const int pageFd = memfd_create("zept_record_progress", 0);
+  void* mapped = pageFd >= 0 && ftruncate(pageFd, off_t(bytes)) == 0
+                     ? mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, pageFd, 0)
+                     : MAP_FAILED;
+  if (mapped == MAP_FAILED) {
     fprintf(stderr, "zept_record: no shared page for the jobs' progress: %s\n", strerror(errno));
     return 1;
   }
-  struct sigaction note = {};
-  note.sa_handler = noteInterrupt;   // no SA_RESTART: poll returns at once
-  sigaction(SIGINT, &note, nullptr);
-  sigaction(SIGTERM, &note, nullptr);
+  auto* page = static_cast<volatile uint64_t*>(mapped);
 
   std::vector<JobRecord> jobs(static_cast<size_t>(n));
   fflush(nullptr);
-  for (int k = 1; k <= n; ++k) {
+  const pid_t parent = getpid();
+  for (int k = 1; k <= n && !StopSignal; ++k) {
     JobRecord& job = jobs[size_t(k - 1)];
     job.stretch = stretchOf(asked, k, n);
     if (s.mode == RecordVideo) job.part = partName(s, k);
+    const std::vector<std::string> words =
+        stretchCommandLine(argc, argv, k, n, s.mode == RecordVideo ? job.part : s.output);
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0) {
       fprintf(stderr, "zept_record: no pipe for job %d: %s\n", k, strerror(errno));
-      Interrupted = SIGTERM;
+      StopSignal = SIGTERM;
       break;
     }
     page[k - 1] = 0;
     job.pid = fork();
-    if (job.pid == 0) runStretch(s, k, job, ends[1], rendererThreadsFor(k, n, threadsInAll), &page[k - 1]);
+    if (job.pid == 0)
+      startStretch(program, words, parent, k, n, ends[1], pageFd, rendererThreadsFor(k, n, threadsInAll));
     close(ends[1]);
     if (job.pid < 0) {
       close(ends[0]);
       fprintf(stderr, "zept_record: cannot start job %d: %s\n", k, strerror(errno));
-      Interrupted = SIGTERM;
+      StopSignal = SIGTERM;
       break;
     }
     job.errFd = ends[0];
     fcntl(job.errFd, F_SETFL, fcntl(job.errFd, F_GETFL) | O_NONBLOCK);
     job.running = true;
   }
+  close(pageFd);
 
   // Watch: the children's messages, their ends, the progress of the whole.
   ProgressLineRecord line;
   const double start = wallSeconds();
+  std::vector<FrameRange> stretches;
+  for (const JobRecord& job : jobs) stretches.push_back(job.stretch);
+  std::vector<uint64_t> composed(jobs.size(), 0);
   int failed = 0;                    // the first stretch that failed
   bool stopping = false;
   for (;;) {
@@ -219,28 +254,23 @@ int recordWithJobs(const RecordSettings& s, const JoinSound& sound) {
       if (waitpid(job.pid, &status, WNOHANG) != job.pid) continue;
       job.running = false;
       job.status = status;
-      if (failedEnd(status) && !stopping && !Interrupted) failed = int(i) + 1;
+      if (failedEnd(status) && !stopping && !StopSignal) failed = int(i) + 1;
     }
-    if ((failed || Interrupted) && !stopping) {
+    if ((failed || StopSignal) && !stopping) {
       stopping = true;
       for (JobRecord& job : jobs)
         if (job.running) kill(job.pid, SIGTERM);
     }
     if (!stopping && (wallSeconds() - line.lastWall >= 0.25 || !anyRunning)) {
-      uint64_t done = 0;
-      for (size_t i = 0; i < jobs.size(); ++i) {
-        const FrameRange& r = jobs[i].stretch;
-        uint64_t at = page[i];
-        if (at > r.end && !r.open) at = r.end;
-        done += at > r.first ? at - r.first : 0;
-      }
+      for (size_t i = 0; i < jobs.size(); ++i) composed[i] = page[i];
+      const uint64_t done = rangeFramesDone(asked, stretches, composed);
       const double elapsed = wallSeconds() - start;
       const double rate = elapsed > 0 ? double(done) / elapsed : 0;
       const double left = rate > 0 && asked.count() > done ? double(asked.count() - done) / rate : 0;
       writeProgressLine(line, frameSeconds(asked.first + done), frameSeconds(asked.end), rate, left, !anyRunning);
     }
   }
-  munmap(const_cast<uint64_t*>(page), sizeof(uint64_t) * size_t(n));
+  munmap(mapped, bytes);
   finishProgressLine(line);
 
   auto cleanUp = [&] {
@@ -251,6 +281,10 @@ int recordWithJobs(const RecordSettings& s, const JoinSound& sound) {
       }
     if (s.mode != RecordVideo) removeUnfinishedPictures(s.output);
   };
+  if (StopSignal) {
+    cleanUp();
+    return 128 + StopSignal;
+  }
   if (failed) {
     const JobRecord& job = jobs[size_t(failed - 1)];
     cleanUp();
@@ -258,15 +292,9 @@ int recordWithJobs(const RecordSettings& s, const JoinSound& sound) {
     snprintf(range, sizeof range, "frames %llu to %llu, %.3f to %.3f s",
              static_cast<unsigned long long>(job.stretch.first), static_cast<unsigned long long>(job.stretch.end),
              frameSeconds(job.stretch.first), frameSeconds(job.stretch.end));
-    fprintf(stderr, "zept_record: stretch %d of %d (%s%s) failed: %s; every job stopped\n", failed, n, range,
-            job.stretch.open ? " or the demo's end" : "", describeEnd(job).c_str());
+    fprintf(stderr, "zept_record: stretch %d of %d (%s) failed: %s; every job stopped\n", failed, n, range,
+            describeEnd(job).c_str());
     return 1;
-  }
-  if (Interrupted) {
-    cleanUp();
-    fprintf(stderr, "zept_record: interrupted (%s); every job stopped, unfinished files removed\n",
-            strsignal(Interrupted));
-    return 128 + Interrupted;
   }
   // What the children said without failing (a silent track, say), once each.
   for (size_t i = 0; i < jobs.size(); ++i)
@@ -277,6 +305,7 @@ int recordWithJobs(const RecordSettings& s, const JoinSound& sound) {
     for (const JobRecord& job : jobs) parts.push_back(job.part);
     const bool joined = joinParts(parts, s.output, sound, error);
     cleanUp();
+    if (StopSignal) return 128 + StopSignal;
     if (!joined) {
       fprintf(stderr, "zept_record: %s\n", error.c_str());
       return 1;

@@ -1,7 +1,8 @@
 // zept_record's entry: reads its own options, checks that the output can be
 // written (and ffmpeg found) before anything is drawn, then runs the program's
-// usual entry sequence, which ends the process when the demo is over. --join
+// usual entry sequence, which ends the run when the demo is over. --join
 // only joins parts; --jobs hands the range to child processes (record_jobs.cpp).
+// Every way out goes through endRecording (record_exit.cpp).
 #include "platform/record/record.h"
 #include "demo/demo.h"
 #include "platform/platform.h"
@@ -10,28 +11,34 @@
 #include <cstdio>
 #include <cstdlib>
 
+RecordSettings Recording;
+
 int main(int argc, char** argv) {
-  // The show's timing, from its script: it splits a range without --to and
-  // places the sound of joined parts.
+  installStopHandlers();
+  // The show's timing, from its scripts: the music starts after the loading
+  // frames, and the show's frames at the chosen rate say where it ends.
   Recording.loadingFrames = loadingFrameCount();
-  Recording.timelineSeconds = timelineLength();
   std::string error;
-  const int parsed = parseRecordOptions(argc, argv, Recording, error);
+  const int parsed = parseRecordOptions(argc, argv, Recording, showFrameCount, error);
   if (parsed == 1) {
     fputs(RecordUsage, stdout);
-    return 0;
+    endRecording(0);
   }
   if (parsed < 0) {
     // One line, status 2, and nothing written: a malformed line is the caller's mistake.
     fprintf(stderr, "zept_record: %s (see zept_record --help)\n", error.c_str());
-    return 2;
+    endRecording(2);
   }
   if (Recording.printScenes) {
     printf("loading %d\n", loadingFrameCount());
     for (int scene = 1; scene <= sceneCount(); ++scene)
       printf("scene %d %.6g %.6g\n", scene, sceneStart(scene), sceneLength(scene));
-    return 0;
+    endRecording(0);
   }
+  const bool job = attachToJobsParent();
+  if (toPastShowEnd(Recording) && !job)
+    fprintf(stderr, "zept_record: --to %g lies past the demo's end; the recording ends there, at %.3f s\n",
+            Recording.to, frameSeconds(Recording.showFrames));
 
   // Joined parts and --jobs lay the sound track under the whole; the program
   // starts it when loading ends, at this frame of the virtual clock.
@@ -43,18 +50,20 @@ int main(int argc, char** argv) {
   sound.track = realpath(relative.c_str(), resolved) ? resolved : relative;
   if (Recording.mode == RecordJoin) {
     if (!joinParts(Recording.parts, Recording.output, sound, error)) {
-      fprintf(stderr, "zept_record: %s\n", error.c_str());
-      return 1;
+      if (!StopSignal) fprintf(stderr, "zept_record: %s\n", error.c_str());
+      endRecording(1);
     }
-    return 0;
+    endRecording(0);
   }
-  if (Recording.jobs > 1) return recordWithJobs(Recording, sound);
+  if (Recording.jobs > 1) endRecording(recordWithJobs(Recording, sound, argc, argv));
 
   if (!prepareOutputs(Recording, error)) {
     fprintf(stderr, "zept_record: %s\n", error.c_str());
-    return 1;
+    endRecording(1);
   }
   // The engine sees a command line without the recorder's options.
   char* plain[] = {argv[0], nullptr};
-  return runProgram(1, plain);
+  runProgram(1, plain);
+  // The demo ends the run itself; reaching this line means it did not.
+  failRecording("the demo returned without ending");
 }

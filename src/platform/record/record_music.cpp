@@ -8,8 +8,6 @@
 
 RecordMusicRecord RecordMusic;
 
-void platformTimelineLength(double seconds) { RecordMusic.timelineSeconds = seconds; }
-
 const char* platformSoundTrack() { return "zept_hm.ogg"; }
 
 void platformPlayMusic(const char* fileName) {

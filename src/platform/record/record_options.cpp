@@ -1,7 +1,9 @@
 // The recorder's command line: `zept_record [options] OUTPUT`. Every value is
-// checked whole (no trailing letters, no negative times), so a typo ends the
-// run with a message before anything is drawn.
-#include "platform/record/record.h"
+// checked whole (no trailing letters, no negative times), and every moment
+// against the range and the demo's end, so a typo ends the run with a message
+// before anything is drawn.
+#include "platform/record/record_choice.h"
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -9,8 +11,6 @@
 #include <cstring>
 #include <strings.h>
 #include <unistd.h>
-
-RecordSettings Recording;
 
 const char* const RecordUsage =
     "Usage: zept_record [options] OUTPUT\n"
@@ -23,9 +23,11 @@ const char* const RecordUsage =
     "  --fps N          frames per virtual second (default 60)\n"
     "  --size WxH       picture size in pixels (default 1024x768)\n"
     "  --from S         first moment to record, in virtual seconds since start (default 0)\n"
-    "  --to S           stop after this moment (default: the demo's own end); the range\n"
-    "                   must hold at least one frame\n"
-    "  --still S        save the frame at moment S as a PNG named by its time; repeatable\n"
+    "  --to S           stop before this moment (default: the demo's own end); the range\n"
+    "                   must hold at least one frame; past the demo's end it records to\n"
+    "                   the end and says where that is\n"
+    "  --still S        save the frame showing moment S (from --from, before --to and the\n"
+    "                   demo's end) as a PNG named by its time; repeatable\n"
     "  --seed N         random seed for the particles (default 1)\n"
     "  --dual           compose frames as zept_dual does (shade work in a child process)\n"
     "  --stages         with --still: also save each still's frame stage by stage (the\n"
@@ -127,8 +129,40 @@ std::string absolutePath(const std::string& path) {
 }
 }  // namespace
 
-int parseRecordOptions(int argc, char** argv, RecordSettings& s, std::string& error) {
+bool recordOptionTakesValue(const std::string& name) {
+  for (const char* option : {"--fps", "--size", "--from", "--to", "--still", "--seed", "--frame-log", "--jobs",
+                             "--stretch", "--join"})
+    if (name == option) return true;
+  return false;
+}
+
+std::vector<std::string> stretchCommandLine(int argc, char** argv, int k, int n, const std::string& output) {
+  std::vector<std::string> words;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const std::string name = arg.substr(0, arg.find('='));
+    const bool separateValue = arg.find('=') == std::string::npos && recordOptionTakesValue(name);
+    if (name == "--jobs") {
+      i += separateValue ? 1 : 0;
+      continue;
+    }
+    if (arg.size() > 1 && arg[0] == '-') {
+      words.push_back(arg);
+      if (separateValue && i + 1 < argc) words.push_back(argv[++i]);
+      continue;
+    }
+    // The one OUTPUT: the stretch's own follows at the end.
+  }
+  words.push_back("--stretch");
+  words.push_back(std::to_string(k) + "/" + std::to_string(n));
+  words.push_back(output);
+  return words;
+}
+
+int parseRecordOptions(int argc, char** argv, RecordSettings& s, uint64_t (*showFramesAt)(int fps),
+                       std::string& error) {
   std::vector<std::string> outputs;
+  std::vector<double> stillMoments;
   std::string joinOutput;
   bool recordingOptions = false;   // any option of a recording, which --join does not take
   for (int i = 1; i < argc; ++i) {
@@ -164,9 +198,7 @@ int parseRecordOptions(int argc, char** argv, RecordSettings& s, std::string& er
     if (eq != std::string::npos) {
       name = arg.substr(0, eq);
       value = arg.substr(eq + 1);
-    } else if (name == "--fps" || name == "--size" || name == "--from" || name == "--to" || name == "--still" ||
-               name == "--seed" || name == "--frame-log" || name == "--jobs" || name == "--stretch" ||
-               name == "--join") {
+    } else if (recordOptionTakesValue(name)) {
       if (i + 1 >= argc) {
         error = name + " needs a value";
         return -1;
@@ -194,7 +226,7 @@ int parseRecordOptions(int argc, char** argv, RecordSettings& s, std::string& er
       }
       if (name == "--from") s.from = seconds;
       else if (name == "--to") s.to = seconds;
-      else s.stills.push_back(seconds);
+      else stillMoments.push_back(seconds);
     } else if (name == "--seed") {
       if (!parseWhole(v, 0, 4294967295LL, whole)) {
         error = "--seed takes a whole number from 0 to 4294967295, not '" + value + "'";
@@ -279,10 +311,59 @@ int parseRecordOptions(int argc, char** argv, RecordSettings& s, std::string& er
     return -1;
   }
   s.output = absolutePath(outputs[0]);
+  if (endsWith(s.output, ".mp4")) {
+    if (!stillMoments.empty()) {
+      error = "--still saves PNG stills into a folder; OUTPUT must not end in .mp4";
+      return -1;
+    }
+    // H.264 in 4:2:0 needs both sides even.
+    if (s.width % 2 || s.height % 2) {
+      error = "a video needs an even width and height, not " + std::to_string(s.width) + "x" +
+              std::to_string(s.height);
+      return -1;
+    }
+    s.mode = RecordVideo;
+  } else {
+    s.mode = stillMoments.empty() ? RecordEveryFrame : RecordStills;
+  }
+  if (s.stages && stillMoments.empty()) {
+    error = "--stages saves the stages of --still frames; give at least one --still";
+    return -1;
+  }
   if (s.to >= 0 && s.to <= s.from) {
     error = "--to must come after --from";
     return -1;
   }
+
+  // Every moment becomes a frame once, now that the rate is known; the show's
+  // end at this rate says which of them the demo reaches.
+  s.showFrames = showFramesAt(s.fps);
+  const std::string showEnd = decimal(double(s.showFrames) / s.fps);
+  if (frameAtOrAfter(s.from, s.fps) >= s.showFrames) {
+    error = "--from " + decimal(s.from) + " lies at or past the demo's end at " + showEnd + " s";
+    return -1;
+  }
+  const uint64_t toFrame = s.to >= 0 ? frameAtOrAfter(s.to, s.fps) : s.showFrames;
+  for (double moment : stillMoments) {
+    const uint64_t frame = stillFrame(moment, s.fps);
+    if (moment < s.from || (s.to >= 0 && frame >= toFrame)) {
+      error = "--still " + decimal(moment) + " lies outside the recorded stretch (--from/--to): a still shows a " +
+              "moment from --from on, before --to";
+      return -1;
+    }
+    if (frame >= s.showFrames) {
+      error = "--still " + decimal(moment) + " lies past the demo's end at " + showEnd + " s";
+      return -1;
+    }
+    s.stills.push_back({frame, moment});
+  }
+  std::sort(s.stills.begin(), s.stills.end(), [](const StillShot& a, const StillShot& b) {
+    return a.frame != b.frame ? a.frame < b.frame : a.seconds < b.seconds;
+  });
+  s.stills.erase(std::unique(s.stills.begin(), s.stills.end(),
+                             [](const StillShot& a, const StillShot& b) { return a.seconds == b.seconds; }),
+                 s.stills.end());
+
   // Frames start every 1/fps seconds: --from and --to a hair apart may hold
   // none, and such a run would record nothing.
   const FrameRange asked = askedRange(s);
@@ -305,30 +386,6 @@ int parseRecordOptions(int argc, char** argv, RecordSettings& s, std::string& er
             (s.jobs > 1 ? "jobs" : "stretches") + " than the range has frames (" + std::to_string(asked.count()) +
             ")";
     return -1;
-  }
-  for (double still : s.stills)
-    if (still < s.from || (s.to >= 0 && still >= s.to)) {
-      error = "--still " + std::to_string(still) + " lies outside the recorded stretch (--from/--to)";
-      return -1;
-    }
-  if (s.stages && s.stills.empty()) {
-    error = "--stages saves the stages of --still frames; give at least one --still";
-    return -1;
-  }
-  if (endsWith(s.output, ".mp4")) {
-    if (!s.stills.empty()) {
-      error = "--still saves PNG stills into a folder; OUTPUT must not end in .mp4";
-      return -1;
-    }
-    // H.264 in 4:2:0 needs both sides even.
-    if (s.width % 2 || s.height % 2) {
-      error = "a video needs an even width and height, not " + std::to_string(s.width) + "x" +
-              std::to_string(s.height);
-      return -1;
-    }
-    s.mode = RecordVideo;
-  } else {
-    s.mode = s.stills.empty() ? RecordEveryFrame : RecordStills;
   }
   return 0;
 }

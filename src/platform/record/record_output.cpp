@@ -1,26 +1,26 @@
-// Where the grabbed pictures go, and the end of a run: each kept frame to its
-// writer (the video part of record_video.cpp, or a PNG still named by its
-// time), the frame-cost log of the benchmark, and at exit the video finished
-// (its part joined with the sound, or left as the stretch's part) or the run
-// failed when a kept moment was never reached. Which frames are kept:
-// record_choice.h.
+// Where the grabbed pictures go, and what the end of a run does with them:
+// each kept frame to its writer (the video part of record_video.cpp, or a PNG
+// still named by its time), the frame-cost log of the benchmark, and at the
+// end the video finished (its part joined with the sound, or left as the
+// stretch's part) and every still checked, or on a failure the unfinished
+// part removed. Which frames are kept: record_choice.h; the end itself:
+// record_exit.cpp.
 #include "platform/record/record.h"
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
 struct RecordOutputRecord {
+  bool prepared = false;       // prepareOutputs ran: this process writes outputs
   std::string part;            // the encoder's file, until the run ends well
   std::vector<bool> stillSaved;
   FILE* frameLog = nullptr;
-  bool failed = false;         // the process is ending with status 1 already
-  bool finished = false;
 };
 RecordOutputRecord Output;
 
@@ -37,26 +37,42 @@ std::string text(double value, const char* format) {
 void savePng(double seconds, const uint8_t* rgba) {
   const std::string path = stillPath(seconds, ".png");
   if (!writePng(path, rgba, Recording.width, Recording.height))
-    failRecording("cannot write " + path + ": " + strerror(errno));
-}
-
-// Ctrl-C or a parent ending this stretch: the encoder is stopped and its
-// half-written part removed, so nothing unfinished stays behind.
-void stopOnSignal(int signal) {
-  abandonPart(Output.part);
-  _exit(128 + signal);
+    failRecording("cannot write " + path + ": " + writeProblem(path, errno));
 }
 
 // A stretch's part is its OUTPUT; a whole run's part waits beside OUTPUT for
 // the sound. Either is written under a name of its own until it is complete.
 std::string partPath(const RecordSettings& s) { return s.output + ".partial.mp4"; }
+
+// Closes the frame log, with the peak resident memory of the whole run when
+// it went well. Returns false when the log could not be written whole.
+bool closeFrameLog(bool wholeRun) {
+  if (!Output.frameLog) return true;
+  if (wholeRun) {
+    FILE* status = fopen("/proc/self/status", "r");
+    char line[256];
+    while (status && fgets(line, sizeof line, status))
+      if (strncmp(line, "VmHWM:", 6) == 0) fprintf(Output.frameLog, "# peak_rss_kib %ld\n", atol(line + 6));
+    if (status) fclose(status);
+  }
+  const bool written = !ferror(Output.frameLog);
+  const bool closed = fclose(Output.frameLog) == 0;
+  Output.frameLog = nullptr;
+  return written && closed;
+}
 }  // namespace
 
-void failRecording(const std::string& message) {
-  endProgressLine();
-  fprintf(stderr, "zept_record: %s\n", message.c_str());
-  Output.failed = true;
-  exit(1);
+bool diskFull(const std::string& path) {
+  // The folder's file system, as this user may fill it (root may use the reserve).
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  struct statvfs disk;
+  return statvfs(folder.c_str(), &disk) == 0 && (geteuid() == 0 ? disk.f_bfree : disk.f_bavail) == 0;
+}
+
+std::string writeProblem(const std::string& path, int error) {
+  if (error == ENOSPC || diskFull(path)) return std::string("the disk is full (") + strerror(ENOSPC) + ")";
+  return error != 0 ? strerror(error) : "";
 }
 
 bool prepareFolder(const std::string& folder, std::string& error) {
@@ -77,12 +93,14 @@ bool prepareFolder(const std::string& folder, std::string& error) {
 }
 
 bool prepareOutputs(const RecordSettings& s, std::string& error) {
-  signal(SIGPIPE, SIG_IGN);  // a dead ffmpeg shows as a failed write, with a message
   if (s.mode == RecordVideo) {
-    if (!findOnPath("ffmpeg")) {
-      error = "ffmpeg is not on the PATH; install Debian's ffmpeg package, or give a folder to receive PNG stills";
-      return false;
-    }
+    // Both before the first frame: the finished part is checked with ffprobe.
+    for (const char* tool : {"ffmpeg", "ffprobe"})
+      if (!findOnPath(tool)) {
+        error = std::string(tool) +
+                " is not on the PATH; install Debian's ffmpeg package, or give a folder to receive PNG stills";
+        return false;
+      }
     Output.part = partPath(s);
     const int probe = open(Output.part.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (probe < 0) {
@@ -90,12 +108,6 @@ bool prepareOutputs(const RecordSettings& s, std::string& error) {
       return false;
     }
     close(probe);
-    // The handler runs only async-signal-safe calls (close, kill, waitpid,
-    // unlink, _exit) on a path set before it is installed.
-    struct sigaction stop = {};
-    stop.sa_handler = stopOnSignal;
-    sigaction(SIGINT, &stop, nullptr);
-    sigaction(SIGTERM, &stop, nullptr);
   } else {
     if (!prepareFolder(s.output, error)) return false;
     Output.stillSaved.assign(s.stills.size(), false);
@@ -110,7 +122,7 @@ bool prepareOutputs(const RecordSettings& s, std::string& error) {
     fprintf(Output.frameLog,
             "# frame virtual_seconds wall_cost_seconds wall_seconds_since_start cpu_cost_seconds drawn\n");
   }
-  atexit(finishRecording);
+  Output.prepared = true;
   return true;
 }
 
@@ -124,26 +136,24 @@ bool stillMoment(uint64_t frame, double& seconds) {
   if (Recording.mode != RecordStills || !frameWanted(Recording, frame)) return false;
   const int still = stillIndexAt(Recording, frame);
   if (still < 0) return false;
-  seconds = Recording.stills[size_t(still)];
+  seconds = Recording.stills[size_t(still)].seconds;
   return true;
 }
 
 void takeFrame(uint64_t frame, const uint8_t* rgba) {
   switch (Recording.mode) {
     case RecordVideo:
-      if (!partStarted()) {
-        const FrameRange range = recordedRange(Recording);
-        startPart(Output.part, frame, range, Recording.stretch, Recording.stretchCount);
-      }
+      if (!partStarted()) startPart(Output.part, recordedRange(Recording), Recording.stretch, Recording.stretchCount);
       sendToPart(rgba);
       break;
     case RecordEveryFrame: savePng(frameSeconds(frame), rgba); break;
     case RecordStills:
-      for (size_t i = 0; i < Recording.stills.size(); ++i)
-        if (!Output.stillSaved[i] && stillFrame(Recording.stills[i], Recording.fps) == frame) {
-          savePng(Recording.stills[i], rgba);
-          Output.stillSaved[i] = true;
-        }
+      // Two moments may show the same frame: each gets its file.
+      for (size_t i = size_t(stillIndexAt(Recording, frame)); i < Recording.stills.size(); ++i) {
+        if (Recording.stills[i].frame != frame) break;
+        savePng(Recording.stills[i].seconds, rgba);
+        Output.stillSaved[i] = true;
+      }
       break;
     case RecordJoin: break;
   }
@@ -151,69 +161,63 @@ void takeFrame(uint64_t frame, const uint8_t* rgba) {
 
 void logFrameCost(uint64_t frame, double wallCost, double cpuCost, bool drawn) {
   if (!Output.frameLog) return;
-  fprintf(Output.frameLog, "%llu %.6f %.6f %.6f %.6f %d\n", static_cast<unsigned long long>(frame),
-          frameSeconds(frame), wallCost, wallSeconds() - ProcessStartWall, cpuCost, drawn ? 1 : 0);
+  if (fprintf(Output.frameLog, "%llu %.6f %.6f %.6f %.6f %d\n", static_cast<unsigned long long>(frame),
+              frameSeconds(frame), wallCost, wallSeconds() - ProcessStartWall, cpuCost, drawn ? 1 : 0) < 0)
+    failRecording("cannot write the frame log " + Recording.frameLog + ": " + writeProblem(Recording.frameLog, errno));
 }
 
-void finishRecording() {
-  if (Output.finished) return;
-  Output.finished = true;
-  endProgressLine();
-  if (Output.frameLog) {
-    // Peak resident memory of the whole run, as the kernel counted it.
-    FILE* status = fopen("/proc/self/status", "r");
-    char line[256];
-    while (status && fgets(line, sizeof line, status))
-      if (strncmp(line, "VmHWM:", 6) == 0) fprintf(Output.frameLog, "# peak_rss_kib %ld\n", atol(line + 6));
-    if (status) fclose(status);
-    fclose(Output.frameLog);
-    Output.frameLog = nullptr;
-  }
-  // A run that ended before its first frame (no context, a bad option) has
-  // already said why; a failed write has too.
-  if (VirtualClock.framesDone == 0 || Output.failed) {
-    if (!Output.part.empty()) abandonPart(Output.part);
-    return;
-  }
+std::string finishOutputs() {
+  if (!Output.prepared) return "";
+  if (!closeFrameLog(true))
+    return "cannot write the frame log " + Recording.frameLog + ": " + writeProblem(Recording.frameLog, errno);
+  const FrameRange range = recordedRange(Recording);
+  const uint64_t composed = VirtualClock.framesDone;
+  // The demo ends a range that reaches its end, on the frame counted before
+  // the run; any other frame means the count and the show disagree.
+  if (range.endsWithShow && composed != range.end)
+    return "the demo ended after " + std::to_string(composed) + " frames, but " + std::to_string(range.end) +
+           " were counted for it at " + std::to_string(Recording.fps) + " frames per second";
+  if (composed < range.end)
+    return "the demo ended at " + text(frameSeconds(composed), "%.3f") + " s, before the recording's end";
 
-  std::string problem;
   if (Recording.mode == RecordVideo) {
-    if (!partStarted()) {
-      problem = "nothing recorded: the demo ended at " + text(virtualSeconds(), "%.3f") + " s, before --from";
-    } else if (!closePart()) {
-      problem = "ffmpeg failed to encode the frames";
-    } else if (Recording.stretchCount > 0) {
+    std::string problem;
+    if (!partStarted()) return "nothing recorded: the demo ended before the range began";
+    if (!closePart(problem)) return problem;
+    if (partFrames() != range.count())
+      return "the part holds " + std::to_string(partFrames()) + " frames of the " + std::to_string(range.count()) +
+             " recorded";
+    if (Recording.stretchCount > 0) {
       // A stretch ends with its part, silent, under the name asked for. The
       // join lays the sound from the end of loading: that must be where this
       // run started it.
       const uint64_t started = uint64_t(RecordMusic.startSeconds * Recording.fps + 0.5);
       if (RecordMusic.started && started != uint64_t(Recording.loadingFrames))
-        problem = "the program started the sound track at frame " + std::to_string(started) +
-                  ", not when loading ended (frame " + std::to_string(Recording.loadingFrames) +
-                  "); a join would misplace it";
-      else if (rename(Output.part.c_str(), Recording.output.c_str()) != 0)
-        problem = "cannot write " + Recording.output + ": " + strerror(errno);
+        return "the program started the sound track at frame " + std::to_string(started) +
+               ", not when loading ended (frame " + std::to_string(Recording.loadingFrames) +
+               "); a join would misplace it";
+      if (!checkPart(Output.part, problem)) return problem;
+      if (rename(Output.part.c_str(), Recording.output.c_str()) != 0)
+        return "cannot write " + Recording.output + ": " + strerror(errno);
     } else {
       JoinSound sound;
       sound.known = RecordMusic.started;
       sound.musicStartFrame = uint64_t(RecordMusic.startSeconds * Recording.fps + 0.5);
       sound.track = RecordMusic.path;
-      std::string error;
-      if (!joinParts({Output.part}, Recording.output, sound, error)) problem = error;
+      if (!joinParts({Output.part}, Recording.output, sound, problem)) return problem;
+      unlink(Output.part.c_str());
     }
-    unlink(Output.part.c_str());
-  } else {
-    for (size_t i = 0; i < Recording.stills.size(); ++i)
-      if (!Output.stillSaved[i] && frameWanted(Recording, stillFrame(Recording.stills[i], Recording.fps))) {
-        problem = "the demo ended at " + text(virtualSeconds(), "%.3f") + " s, before the still at " +
-                  text(Recording.stills[i], "%.3f") + " s";
-        break;
-      }
+    Output.part.clear();
+    return "";
   }
-  if (!problem.empty()) {
-    fprintf(stderr, "zept_record: %s\n", problem.c_str());
-    // exit() is already running; only _exit can still change the status.
-    fflush(nullptr);
-    _exit(1);
-  }
+  for (size_t i = 0; i < Recording.stills.size(); ++i)
+    if (!Output.stillSaved[i] && frameWanted(Recording, Recording.stills[i].frame))
+      return "the still at " + text(Recording.stills[i].seconds, "%.3f") + " s was not saved";
+  return "";
+}
+
+void abandonOutputs() {
+  closeFrameLog(false);
+  if (!Output.part.empty()) abandonPart(Output.part);
+  Output.part.clear();
 }

@@ -14,13 +14,9 @@ namespace {
 ProgressLineRecord Line;
 double StartWall = 0;   // the first frame's start, for the frame rate shown
 
-// Total virtual seconds the run will take, for the time left: the end of what
-// it records, or the timeline's holds after the music start (the end of loading).
-double expectedEnd() {
-  const FrameRange r = recordedRange(Recording);
-  if (!r.open) return Recording.stretchCount > 0 ? frameSeconds(r.end) : Recording.to;
-  return (RecordMusic.started ? RecordMusic.startSeconds : virtualSeconds()) + RecordMusic.timelineSeconds;
-}
+// The moment the run ends: the end of what it records, known before the first
+// frame, so the total is the same on every line.
+double expectedEnd() { return frameSeconds(recordedRange(Recording).end); }
 
 void writeOwnProgress(bool last) {
   const double done = virtualSeconds();

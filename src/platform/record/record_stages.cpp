@@ -19,8 +19,10 @@
 #include "platform/record/record.h"
 #include "platform/gl_api.h"
 #include "assets/assets.h"
+#include <cerrno>
 #include <cstdio>
 #include <dlfcn.h>
+#include <unistd.h>
 
 namespace {
 using CopyTexImage = void (*)(GLenum, GLint, GLenum, GLint, GLint, GLsizei, GLsizei, GLint);
@@ -99,7 +101,7 @@ Picture readBoundTexture() {
 void save(const Picture& p, const std::string& suffix) {
   const std::string path = stillPath(Tap.seconds, suffix.c_str());
   if (p.width > 0 && !writePng(path, p.rgba.data(), p.width, p.height))
-    fprintf(stderr, "zept_record: cannot write %s\n", path.c_str());
+    failRecording("cannot write " + path + ": " + writeProblem(path, errno));
 }
 }  // namespace
 
@@ -118,10 +120,7 @@ void finishStageTap() {
   for (size_t i = 0; i < Tap.layers.size(); ++i) save(Tap.layers[i], "-4-glow-" + std::to_string(i + 1) + ".png");
   const std::string path = stillPath(Tap.seconds, "-stages.txt");
   FILE* f = fopen(path.c_str(), "w");
-  if (!f) {
-    fprintf(stderr, "zept_record: cannot write %s\n", path.c_str());
-    return;
-  }
+  if (!f) failRecording("cannot write " + path + ": " + writeProblem(path, errno));
   fprintf(f, "# stage, wall-clock milliseconds (%dx%d, %d frames per second)\n", Recording.width,
           Recording.height, Recording.fps);
   double previous = 0;
@@ -130,7 +129,12 @@ void finishStageTap() {
     previous = at;
   }
   fprintf(f, "%-24s %8.2f\n", "frame", previous * 1000.0);
-  fclose(f);
+  const bool written = !ferror(f);
+  if (fclose(f) != 0 || !written) {
+    const int error = errno;
+    unlink(path.c_str());
+    failRecording("cannot write " + path + ": " + writeProblem(path, error));
+  }
 }
 
 extern "C" void glBindTexture(GLenum target, GLuint texture) {

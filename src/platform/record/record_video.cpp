@@ -19,8 +19,9 @@ namespace {
 struct PartRecord {
   pid_t encoder = -1;          // the ffmpeg that takes the raw frames
   int pipeFd = -1;
-  uint64_t firstFrame = 0;     // number of the first frame sent to the encoder
+  std::string path;            // the file it writes
   uint64_t framesWritten = 0;
+  double diskCheckedWall = 0;  // when the disk under it was last looked at
 };
 PartRecord Part;
 
@@ -57,12 +58,6 @@ pid_t startTool(const char* program, const std::vector<std::string>& arguments, 
   return pid;
 }
 
-int waitFor(pid_t pid) {
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0)
-    if (errno != EINTR) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // What a part says about itself.
 struct PartInfo {
@@ -86,11 +81,16 @@ bool probePart(const std::string& path, PartInfo& info, std::string& error) {
   std::string listing;
   char buffer[4096];
   ssize_t n;
-  while ((n = read(ends[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
+  while ((n = read(ends[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) {
     if (n > 0) listing.append(buffer, size_t(n));
+    else if (StopSignal && probe > 0) kill(probe, SIGTERM);   // its output ends when it does
+  }
   close(ends[0]);
-  if (probe < 0 || waitFor(probe) != 0) {
-    error = path + " is not a whole video part (ffprobe cannot read it)";
+  if (probe < 0 || waitForTool(probe) != 0) {
+    // An encoder that met a full disk may still end well, leaving a part
+    // without its index: say so rather than only that it is unreadable.
+    const std::string why = writeProblem(path, 0);
+    error = path + " is not a whole video part (ffprobe cannot read it)" + (why.empty() ? "" : ": " + why);
     return false;
   }
   bool tagged = false;
@@ -111,7 +111,7 @@ bool probePart(const std::string& path, PartInfo& info, std::string& error) {
     error = path + " is not a part made by zept_record (no zept_part tag)";
     return false;
   }
-  if (info.frames == 0 || (!info.open && info.frames != info.end - info.first)) {
+  if (info.frames == 0 || info.frames != info.end - info.first) {
     error = path + " holds " + std::to_string(info.frames) + " frames; stretch " + std::to_string(info.stretch) +
             "/" + std::to_string(info.stretchCount) + " (frames " + std::to_string(info.first) + " to " +
             std::to_string(info.end) + ") has " + std::to_string(info.end - info.first) + ": it came back short";
@@ -127,6 +127,20 @@ std::string quotedForList(const std::string& path) {
   return quoted + "'";
 }
 }  // namespace
+
+int waitForTool(pid_t pid) {
+  int status = 0;
+  bool stopped = false;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+    // Asked to stop: the tool goes too, so that nothing runs on after us.
+    if (StopSignal && !stopped) {
+      kill(pid, SIGTERM);
+      stopped = true;
+    }
+  }
+  return !stopped && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 bool findOnPath(const char* program) {
   const char* path = getenv("PATH");
@@ -146,15 +160,15 @@ bool findOnPath(const char* program) {
   return false;
 }
 
-void startPart(const std::string& path, uint64_t first, const FrameRange& range, int stretch, int stretchCount) {
+void startPart(const std::string& path, const FrameRange& range, int stretch, int stretchCount) {
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) failRecording(std::string("no pipe for ffmpeg: ") + strerror(errno));
   const std::string size = std::to_string(Recording.width) + "x" + std::to_string(Recording.height);
   const std::string fps = std::to_string(Recording.fps);
   char tag[160];
   snprintf(tag, sizeof tag, "zept_part=%d/%d %llu %llu %d %d", stretch, stretchCount,
-           static_cast<unsigned long long>(first), static_cast<unsigned long long>(range.end), Recording.fps,
-           range.open ? 1 : 0);
+           static_cast<unsigned long long>(range.first), static_cast<unsigned long long>(range.end), Recording.fps,
+           range.endsWithShow ? 1 : 0);
   // OpenGL reads the picture bottom row first; the encoder turns it upright.
   // One tick of the video track is one frame, so a part's length is exact and
   // the next part starts where it ends.
@@ -167,7 +181,7 @@ void startPart(const std::string& path, uint64_t first, const FrameRange& range,
   close(ends[0]);
   if (Part.encoder < 0) failRecording(std::string("cannot start ffmpeg: ") + strerror(errno));
   Part.pipeFd = ends[1];
-  Part.firstFrame = first;
+  Part.path = path;
 }
 
 void sendToPart(const uint8_t* rgba) {
@@ -175,24 +189,51 @@ void sendToPart(const uint8_t* rgba) {
   const uint8_t* at = rgba;
   while (left > 0) {
     const ssize_t n = write(Part.pipeFd, at, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) failRecording("ffmpeg stopped taking frames (its message, if any, is above)");
+    if (n < 0 && errno == EINTR) {
+      stopIfAsked();
+      continue;
+    }
+    if (n <= 0) {
+      // The encoder is gone or going: its status and the disk say why.
+      close(Part.pipeFd);
+      Part.pipeFd = -1;
+      waitForTool(Part.encoder);
+      Part.encoder = -1;
+      const std::string why = writeProblem(Part.path, 0);
+      failRecording("ffmpeg stopped taking frames for " + Part.path + ": " +
+                    (why.empty() ? "its message, if any, is above" : why));
+    }
     at += n;
     left -= size_t(n);
   }
   ++Part.framesWritten;
+  // ffmpeg keeps taking frames after a write of its own failed, and even ends
+  // with status 0 when it cannot write the index: a disk without a free
+  // block is found here instead, at once.
+  const double now = wallSeconds();
+  if (now - Part.diskCheckedWall >= 0.25) {
+    Part.diskCheckedWall = now;
+    if (diskFull(Part.path)) failRecording("cannot write " + Part.path + ": " + writeProblem(Part.path, ENOSPC));
+  }
 }
 
 bool partStarted() { return Part.encoder > 0; }
 uint64_t partFrames() { return Part.framesWritten; }
-uint64_t partFirstFrame() { return Part.firstFrame; }
 
-bool closePart() {
+bool closePart(std::string& error) {
   if (Part.pipeFd >= 0) close(Part.pipeFd);
   Part.pipeFd = -1;
-  if (Part.encoder <= 0) return false;
-  const bool encoded = waitFor(Part.encoder) == 0;
+  if (Part.encoder <= 0) {
+    error = "no encoder ran for " + Part.path;
+    return false;
+  }
+  const bool encoded = waitForTool(Part.encoder) == 0;
   Part.encoder = -1;
+  if (!encoded) {
+    const std::string why = writeProblem(Part.path, 0);
+    error = "ffmpeg could not finish " + Part.path + ": " +
+            (why.empty() ? "its message, if any, is above" : why);
+  }
   return encoded;
 }
 
@@ -201,10 +242,15 @@ void abandonPart(const std::string& path) {
   Part.pipeFd = -1;
   if (Part.encoder > 0) {
     kill(Part.encoder, SIGTERM);
-    waitFor(Part.encoder);
+    waitForTool(Part.encoder);
     Part.encoder = -1;
   }
   unlink(path.c_str());
+}
+
+bool checkPart(const std::string& path, std::string& error) {
+  PartInfo info;
+  return probePart(path, info, error);
 }
 
 bool joinParts(const std::vector<std::string>& parts, const std::string& output, const JoinSound& sound,
@@ -227,7 +273,7 @@ bool joinParts(const std::vector<std::string>& parts, const std::string& output,
                 std::to_string(i + 1) + " of " + std::to_string(parts.size());
     else if (p.fps != first.fps || p.width != first.width || p.height != first.height)
       problem = "has another size or frame rate than " + parts[0];
-    else if (i > 0 && (p.first != infos[i - 1].end || infos[i - 1].open))
+    else if (i > 0 && p.first != infos[i - 1].end)
       problem = "starts at frame " + std::to_string(p.first) + ", not where the part before it ends";
     if (!problem.empty()) {
       error = parts[i] + " " + problem;
@@ -240,7 +286,7 @@ bool joinParts(const std::vector<std::string>& parts, const std::string& output,
   const std::string joining = output + ".joining";
   FILE* f = fopen(list.c_str(), "w");
   if (!f) {
-    error = "cannot write " + list + ": " + strerror(errno);
+    error = "cannot write " + list + ": " + writeProblem(list, errno);
     return false;
   }
   for (const std::string& part : parts) {
@@ -248,7 +294,12 @@ bool joinParts(const std::vector<std::string>& parts, const std::string& output,
     const std::string absolute = part[0] == '/' || !getcwd(here, sizeof here) ? part : std::string(here) + "/" + part;
     fprintf(f, "file %s\n", quotedForList(absolute).c_str());
   }
-  fclose(f);
+  const bool listed = !ferror(f);
+  if (fclose(f) != 0 || !listed) {
+    error = "cannot write " + list + ": " + writeProblem(list, errno);
+    unlink(list.c_str());
+    return false;
+  }
 
   // The sound: silence until the moment the program started the track (or
   // the track cut to the first frame, when the video begins later), padded or
@@ -276,11 +327,12 @@ bool joinParts(const std::vector<std::string>& parts, const std::string& output,
   }
   args.insert(args.end(), {"-c:v", "copy", "-movflags", "+faststart", "-f", "mp4", joining});
   const pid_t muxer = startTool("ffmpeg", args, -1);
-  const bool joined = muxer > 0 && waitFor(muxer) == 0;
+  const bool joined = muxer > 0 && waitForTool(muxer) == 0;
   unlink(list.c_str());
   if (!joined || rename(joining.c_str(), output.c_str()) != 0) {
+    const std::string why = StopSignal ? "stopped" : writeProblem(joining, joined ? errno : 0);
     unlink(joining.c_str());
-    error = "ffmpeg failed to write " + output;
+    error = "ffmpeg failed to write " + output + ": " + (why.empty() ? "its message, if any, is above" : why);
     return false;
   }
   return true;

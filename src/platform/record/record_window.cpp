@@ -9,6 +9,7 @@
 #include <EGL/eglext.h>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -18,8 +19,9 @@ EGLSurface surface = EGL_NO_SURFACE;
 std::vector<uint8_t> picture;
 
 [[noreturn]] void failContext(const char* what) {
-  fprintf(stderr, "zept_record: no headless OpenGL context: %s (EGL error 0x%x)\n", what, eglGetError());
-  exit(1);
+  char message[160];
+  snprintf(message, sizeof message, "no headless OpenGL context: %s (EGL error 0x%x)", what, eglGetError());
+  failRecording(message);
 }
 
 // The programs ask GLUT for RGBA without alpha bits, so their framebuffer's
@@ -74,14 +76,25 @@ void openContext(int width, int height) {
   // A GLEW built for GLX reports "no GLX display" under EGL after it has
   // loaded every entry point; any other error leaves the engine without them.
   const GLenum status = glewInit();
-  if (status != GLEW_OK && status != GLEW_ERROR_NO_GLX_DISPLAY) {
-    fprintf(stderr, "zept_record: glewInit: %s\n", reinterpret_cast<const char*>(glewGetErrorString(status)));
-    exit(1);
-  }
+  if (status != GLEW_OK && status != GLEW_ERROR_NO_GLX_DISPLAY)
+    failRecording(std::string("glewInit: ") + reinterpret_cast<const char*>(glewGetErrorString(status)));
   glViewport(0, 0, width, height);
   picture.resize(size_t(width) * size_t(height) * 4);
 }
 }  // namespace
+
+void releaseHeadlessContext() {
+  if (display == EGL_NO_DISPLAY) return;
+  // The renderer's threads end with the context, before the process does.
+  eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  if (surface != EGL_NO_SURFACE) eglDestroySurface(display, surface);
+  if (context != EGL_NO_CONTEXT) eglDestroyContext(display, context);
+  eglTerminate(display);
+  eglReleaseThread();
+  surface = EGL_NO_SURFACE;
+  context = EGL_NO_CONTEXT;
+  display = EGL_NO_DISPLAY;
+}
 
 void windowInit(int*, char**) {}
 
@@ -105,6 +118,7 @@ void windowMainLoop() {}
 void windowWarpPointer(int, int) {}
 
 void windowSwapBuffers() {
+  stopIfAsked();
   const uint64_t frame = VirtualClock.framesDone;
   if (!Recording.frameLog.empty()) {
     // The frame's cost includes the rendering the driver still has queued.
@@ -121,5 +135,5 @@ void windowSwapBuffers() {
   ++VirtualClock.framesDone;
   showProgress();
   // The next frame would lie at or past --to: the recording is complete.
-  if (pastRecordingEnd(Recording, VirtualClock.framesDone)) exit(0);
+  if (pastRecordingEnd(Recording, VirtualClock.framesDone)) endRecording(0);
 }

@@ -115,7 +115,9 @@ bool platformDefersShadeWork() { return false; }
 void platformFrameStart(void (*)()) {}
 bool platformFrameDrawn() { return true; }
 
-void platformTimelineLength(double) {}
+// The C library's exit flushes the console and the log file; the window and
+// the OpenGL context go with the process.
+void platformExit(int status) { exit(status); }
 
 void platformPath(const char* slashPath, char* out, int outSize) {
   snprintf(out, size_t(outSize), "%s", slashPath);
