@@ -178,7 +178,7 @@ void orbitAnimation();
 
 // The timeline written down as a table of steps, read top to bottom.
 enum ScriptOp : uint8_t {
-  OpScene,          // marks where a scene begins; does nothing
+  OpScene,          // marks where a scene begins (first: its number, name: its name); does nothing
   OpShowSlots,      // setSlotVisible(s, 1) for s = first..last
   OpHideSlots,      // setSlotVisible(s, 0) for s = first..last
   OpPlaceSlots,     // setSlotPosition(s, v0, v1, v2) for s = first..last
@@ -221,6 +221,10 @@ uint64_t walkTimelineFrames(int fps, uint64_t firstFrame, void (*atHold)(int ste
 // Every frame the show composes at `fps` on such a clock, loading and
 // timeline: the frame after which the demo ends by itself.
 uint64_t showFrameCount(int fps);
+// The frame at which a scene's first hold begins on such a clock (0 for the
+// loading phase, the show's end for a number past the last scene): where its
+// picture starts.
+uint64_t sceneFirstFrame(int scene, int fps);
 // The scenes as the script's OpScene marks divide it, numbered from 1: how many
 // there are, and where each begins and how long it plays, in seconds from the
 // timeline's start (the sum of the holds before it and within it). Tools,
@@ -229,4 +233,8 @@ uint64_t showFrameCount(int fps);
 int sceneCount();
 double sceneStart(int scene);
 double sceneLength(int scene);
+// A scene's name from its mark ("Opening", ...); 0 names the loading phase.
+// Out-of-range numbers give "".
+const char* sceneName(int scene);
+extern const char* const LoadingName;
 void performScriptStep(const ScriptStep& step);

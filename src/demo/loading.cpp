@@ -54,6 +54,10 @@ const LoadingStep LoadingScript[] = {
 };
 const int LoadingStepCount = int(sizeof LoadingScript / sizeof LoadingScript[0]);
 
+// What the loading phase is called where the show is listed scene by scene
+// (a video's chapters).
+const char* const LoadingName = "Loading";
+
 int loadingFrameCount() {
   int frames = 0;
   for (int i = 0; i < LoadingStepCount; ++i) frames += LoadingScript[i].op == LoadFrame;

@@ -88,7 +88,8 @@ void orbitAnimation() {
 // ---- The script ----------------------------------------------------------------
 
 namespace {
-constexpr ScriptStep scene(int number) { return {OpScene, number, number, {}, nullptr, false, nullptr}; }
+// A scene's mark and its name, which a video's chapters show.
+constexpr ScriptStep scene(int number, const char* name) { return {OpScene, number, number, {}, name, false, nullptr}; }
 constexpr ScriptStep show(int first, int last) { return {OpShowSlots, first, last, {}, nullptr, false, nullptr}; }
 constexpr ScriptStep show(int slot) { return show(slot, slot); }
 constexpr ScriptStep hide(int first, int last) { return {OpHideSlots, first, last, {}, nullptr, false, nullptr}; }
@@ -135,7 +136,7 @@ constexpr float Black = 0, White = 1;
 
 const ScriptStep TimelineScript[] = {
     // Opening: the sculpture from close by, five slow shots.
-    scene(1),
+    scene(1, "Opening"),
     show(SlotStatue),
     shot(0.4f, 1.8f, -1.7f, 0.4f, 1.8f, 0, 0.1f, 0.8f), hold(2, WithCamera),
     shot(-0.4f, 1.8f, -1.7f, -0.4f, 1.8f, 0, 0.0008f, 0.98f), hold(5, WithCamera),
@@ -144,7 +145,7 @@ const ScriptStep TimelineScript[] = {
     shot(0, 1.7f, -1.8f, 0, 1.8f, 0, 0.0008f, 0.98f), hold(3, WithCamera),
 
     // Logo: slides in from above left over five seconds, then the picture fades to black.
-    scene(2),
+    scene(2, "Logo"),
     overlay(OverlayOpeningLogo, -1, -1, 1, 1, "elogo.tga", 1, 1, 1, 1),
     glide(OverlayOpeningLogo, 0, 0, 0.2f),
     shot(-3, 2, -6, -3, 2, 0, 0.008f, 0.99f), hold(6, WithCamera),
@@ -152,7 +153,7 @@ const ScriptStep TimelineScript[] = {
     unshow(OverlayOpeningLogo),
 
     // Landscape: the ring group on the height field, cut to while the screen is black.
-    scene(3),
+    scene(3, "Landscape"),
     hide(SlotStatue),
     show(SlotRingBase), show(SlotRingGroup, SlotLastRing),
     sky("egbolt3.tga"),
@@ -183,7 +184,7 @@ const ScriptStep TimelineScript[] = {
     shot(256, 3, -250, 256, 3, -256, 0.03f, 0.98f), hold(6, WithCamera),
 
     // Rings: the rings bob, the swirl spins, the picture strip crosses the screen.
-    scene(4),
+    scene(4, "Rings"),
     show(SlotRainbow), show(SlotSwirl),
     place(SlotRainbow, 240, 0, -258),
     turn(SlotRainbow, 0, 270, 0),
@@ -203,7 +204,7 @@ const ScriptStep TimelineScript[] = {
 
     // Orbit: cut to the origin in the dark, then circle the large sculpture
     // among the fountains while the picture comes back.
-    scene(5),
+    scene(5, "Orbit"),
     shot(0, 0, 0, 0, 0, 0, -1, 0.98f), hold(0.2f, WithCamera),
     landscape(0),
     fade(White),
@@ -226,7 +227,7 @@ const ScriptStep TimelineScript[] = {
     fade(Black), orbitHold(6),
 
     // Closing: the logo over the sky while the camera drifts back to the origin.
-    scene(6),
+    scene(6, "Closing"),
     hide(SlotLargeStatue), hide(SlotRainbow), hide(SlotSwirl), hide(SlotOrbitCentre),
     fade(White),
     overlay(OverlayClosingLogo, 0, 0, 1, 1, "vlogo.tga", 1, 1, 1, 0.5f),
@@ -310,6 +311,32 @@ uint64_t walkTimelineFrames(int fps, uint64_t firstFrame, void (*atHold)(int ste
   return CountedFrames;
 }
 
+namespace {
+struct SceneSearch {
+  int scene;
+  uint64_t frame;
+  bool found;
+};
+// The scene a step of the script belongs to: the mark last before it.
+int sceneOfStep(int step) {
+  for (int i = step; i >= 0; --i)
+    if (TimelineScript[i].op == OpScene) return TimelineScript[i].first;
+  return 0;
+}
+}  // namespace
+
+uint64_t sceneFirstFrame(int scene, int fps) {
+  if (scene <= 0) return 0;
+  SceneSearch search{scene, 0, false};
+  walkTimelineFrames(fps, uint64_t(loadingFrameCount()),
+                     [](int step, uint64_t frame, void* data) {
+                       auto& s = *static_cast<SceneSearch*>(data);
+                       if (!s.found && sceneOfStep(step) == s.scene) s = {s.scene, frame, true};
+                     },
+                     &search);
+  return search.found ? search.frame : showFrameCount(fps);
+}
+
 uint64_t showFrameCount(int fps) { return walkTimelineFrames(fps, uint64_t(loadingFrameCount()), nullptr, nullptr); }
 
 double timelineLength() {
@@ -347,6 +374,13 @@ int sceneCount() {
   int scenes = 0;
   for (int i = 0; i < TimelineStepCount; ++i) scenes += TimelineScript[i].op == OpScene;
   return scenes;
+}
+
+const char* sceneName(int scene) {
+  if (scene == 0) return LoadingName;
+  for (int i = 0; i < TimelineStepCount; ++i)
+    if (TimelineScript[i].op == OpScene && TimelineScript[i].first == scene) return TimelineScript[i].name;
+  return "";
 }
 
 double sceneStart(int scene) {

@@ -575,3 +575,34 @@ TEST_F(TimelineTest, TheWholeScriptComposesTheFramesCountedForIt) {
     EXPECT_EQ(demoClock, &wholeFrameClock);
   }
 }
+
+// A video's chapters start where each scene's picture starts: the first
+// frame of the first hold after the scene's mark, as the script composes it.
+TEST_F(TimelineTest, EachScenesFirstFrameIsWhereTheScriptStartsItsFirstHold) {
+  DataSandbox sandbox("timeline_scene_frames");
+  for (int fps : {10, 30, 144}) {
+    SCOPED_TRACE(std::to_string(fps) + " frames per second");
+    wholeFrameFps = fps;
+    wholeFramesComposed = uint64_t(loadingFrameCount());
+    demoClock = wholeFrameClock;
+    demoFrame = composeCountedFrame;
+    std::vector<uint64_t> firstFrames;
+    int marked = 0;
+    for (int i = 0; i < TimelineStepCount; ++i) {
+      const ScriptStep& step = TimelineScript[i];
+      if (step.op == OpScene) marked = step.first;
+      if (step.op == OpHold && marked > int(firstFrames.size())) firstFrames.push_back(wholeFramesComposed);
+      performScriptStep(step);
+    }
+    ASSERT_EQ(int(firstFrames.size()), sceneCount());
+    EXPECT_EQ(sceneFirstFrame(0, fps), 0u);
+    for (int scene = 1; scene <= sceneCount(); ++scene)
+      EXPECT_EQ(sceneFirstFrame(scene, fps), firstFrames[size_t(scene - 1)]) << "scene " << scene;
+    EXPECT_EQ(sceneFirstFrame(sceneCount() + 1, fps), showFrameCount(fps));
+  }
+  // Every scene and the loading phase have a name of their own.
+  std::vector<std::string> names;
+  for (int scene = 0; scene <= sceneCount(); ++scene) names.push_back(sceneName(scene));
+  EXPECT_EQ(names, (std::vector<std::string>{"Loading", "Opening", "Logo", "Landscape", "Rings", "Orbit", "Closing"}));
+  EXPECT_STREQ(sceneName(sceneCount() + 1), "");
+}

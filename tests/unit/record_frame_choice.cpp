@@ -4,6 +4,7 @@
 // shared out and how the stretches' progress adds up.
 #include "platform/record/record_choice.h"
 #include <gtest/gtest.h>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -323,4 +324,36 @@ TEST(RecordFrameChoice, AJobsChildRunsTheSameCommandLineAsOneStretch) {
     for (std::string& word : words) argv.push_back(word.data());
     EXPECT_EQ(stretchCommandLine(int(argv.size()), argv.data(), 1, 2, "out.mp4.part-1-of-2.mp4"), c.child);
   }
+}
+
+// A video's chapters: those its frames span, timed from its first frame.
+TEST(RecordFrameChoice, AVideoCarriesTheChaptersItsFramesSpan) {
+  const std::vector<Chapter> show = {{0, "Loading"}, {15, "Opening"}, {205, "Logo"}, {325, "Landscape"}};
+  struct Case {
+    const char* name;
+    uint64_t first, end;
+    std::vector<std::string> chapters;   // "START END title"
+  };
+  const Case cases[] = {
+      {"the whole show", 0, 400, {"0 15 Loading", "15 205 Opening", "205 325 Logo", "325 400 Landscape"}},
+      {"inside one scene", 100, 150, {"0 50 Opening"}},
+      {"across a cut", 200, 210, {"0 5 Opening", "5 10 Logo"}},
+      {"from a scene's own first frame", 205, 330, {"0 120 Logo", "120 125 Landscape"}},
+      {"ending on a scene's first frame", 100, 205, {"0 105 Opening"}},
+      {"the last frame alone", 399, 400, {"0 1 Landscape"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string expected = ";FFMETADATA1\n";
+    for (const std::string& chapter : c.chapters) {
+      std::istringstream words(chapter);
+      std::string start, end, title;
+      words >> start >> end >> title;
+      expected += "[CHAPTER]\nTIMEBASE=1/10\nSTART=" + start + "\nEND=" + end + "\ntitle=" + title + "\n";
+    }
+    EXPECT_EQ(chapterMetadata(show, c.first, c.end, 10), expected);
+  }
+  // Names with ffmpeg's special characters are escaped.
+  EXPECT_EQ(chapterMetadata({{0, "A=B;#\\"}}, 0, 1, 30),
+            ";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/30\nSTART=0\nEND=1\ntitle=A\\=B\\;\\#\\\\\n");
 }

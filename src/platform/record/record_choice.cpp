@@ -97,3 +97,27 @@ uint64_t rangeFramesDone(const FrameRange& range, const std::vector<FrameRange>&
     done += stretchFramesDone(stretches[i], composed[i]);
   return std::min(done, range.count());
 }
+
+namespace {
+// ffmpeg's metadata text takes '=', ';', '#', '\\' and line ends escaped.
+std::string escapedMetadata(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '=' || c == ';' || c == '#' || c == '\\' || c == '\n') out += '\\';
+    out += c;
+  }
+  return out;
+}
+}  // namespace
+
+std::string chapterMetadata(const std::vector<Chapter>& show, uint64_t first, uint64_t end, int fps) {
+  std::string text = ";FFMETADATA1\n";
+  for (size_t i = 0; i < show.size(); ++i) {
+    const uint64_t from = std::max(show[i].first, first);
+    const uint64_t to = std::min(i + 1 < show.size() ? show[i + 1].first : end, end);
+    if (from >= to) continue;
+    text += "[CHAPTER]\nTIMEBASE=1/" + std::to_string(fps) + "\nSTART=" + std::to_string(from - first) +
+            "\nEND=" + std::to_string(to - first) + "\ntitle=" + escapedMetadata(show[i].name) + "\n";
+  }
+  return text;
+}

@@ -111,6 +111,18 @@ int stillIndexAt(const RecordSettings& s, uint64_t frame);
 // remainder, at least one each.
 int rendererThreadsFor(int k, int jobs, int cores);
 
+// ---- Chapters ------------------------------------------------------------------
+// A chapter of the show: the loading phase or a scene, from its first frame.
+struct Chapter {
+  uint64_t first;
+  std::string name;
+};
+// The chapters a video of frames [first, end) at `fps` carries, as ffmpeg's
+// metadata text (;FFMETADATA1): every chapter of `show` (in order) that the
+// frames span, each from its own first frame to the next one's, in ticks of
+// 1/fps from the video's first frame; the one the video begins in starts at 0.
+std::string chapterMetadata(const std::vector<Chapter>& show, uint64_t first, uint64_t end, int fps);
+
 // ---- Progress of several processes --------------------------------------------
 // Frames of `stretch` done once its process has composed `composed` frames
 // (it counts from the show's first frame, seeking included): none while it

@@ -1,10 +1,12 @@
 // The video writer: raw frames over a pipe into ffmpeg, which encodes a silent
 // part; then the parts joined by ffmpeg's concat demuxer without re-encoding
 // and the sound track laid under the whole from the moment the program
-// started it. Each part names the stretch it holds in a metadata tag
-// ("zept_part": K/N FIRST END FPS OPEN), so a join can check that the parts
+// started it, with a chapter for the loading phase and each scene the frames
+// span. Each part names the stretch it holds in a metadata tag ("zept_part":
+// K/N FIRST END FPS ENDS-WITH-SHOW), so a join can check that the parts
 // follow each other and that none came back short.
 #include "platform/record/record.h"
+#include "demo/demo.h"
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -33,9 +35,11 @@ std::string text(double value, const char* format) {
 
 // Runs `program` (ffmpeg or ffprobe) with these arguments; standard input from
 // `inputFd` (or /dev/null), standard output into `outputFd` (or /dev/null),
-// its messages on our stderr. posix_spawn, because this process may have the
-// driver's threads running.
-pid_t startTool(const char* program, const std::vector<std::string>& arguments, int inputFd, int outputFd = -1) {
+// descriptor 3 from `thirdFd` when given ("pipe:3" for ffmpeg), its messages
+// on our stderr. posix_spawn, because this process may have the driver's
+// threads running.
+pid_t startTool(const char* program, const std::vector<std::string>& arguments, int inputFd, int outputFd = -1,
+                int thirdFd = -1) {
   fflush(stdout);
   fflush(stderr);
   std::vector<char*> argv;
@@ -48,6 +52,7 @@ pid_t startTool(const char* program, const std::vector<std::string>& arguments, 
   else posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   if (outputFd >= 0) posix_spawn_file_actions_adddup2(&actions, outputFd, 1);
   else posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  if (thirdFd >= 0) posix_spawn_file_actions_adddup2(&actions, thirdFd, 3);
   pid_t pid = -1;
   const int failed = posix_spawnp(&pid, program, &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -120,6 +125,35 @@ bool probePart(const std::string& path, PartInfo& info, std::string& error) {
   return true;
 }
 
+// A pipe already holding `text` and closed for writing, for a tool to read
+// as its descriptor 3; -1 when there is none. Chapter lists are far smaller
+// than a pipe's buffer, so nothing waits.
+int pipeHolding(const std::string& text) {
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) return -1;
+  const bool written = text.size() < 65536 && write(ends[1], text.data(), text.size()) == ssize_t(text.size());
+  close(ends[1]);
+  if (written) return ends[0];
+  close(ends[0]);
+  return -1;
+}
+
+// Writes `text` into a new file; false with `error` set when it cannot.
+bool writeTextFile(const std::string& path, const std::string& text, std::string& error) {
+  FILE* f = fopen(path.c_str(), "w");
+  if (!f) {
+    error = "cannot write " + path + ": " + writeProblem(path, errno);
+    return false;
+  }
+  const bool written = fwrite(text.data(), 1, text.size(), f) == text.size();
+  if (fclose(f) != 0 || !written) {
+    error = "cannot write " + path + ": " + writeProblem(path, errno);
+    unlink(path.c_str());
+    return false;
+  }
+  return true;
+}
+
 // A name for the concat demuxer's list: in single quotes, a quote as '\''.
 std::string quotedForList(const std::string& path) {
   std::string quoted = "'";
@@ -169,16 +203,21 @@ void startPart(const std::string& path, const FrameRange& range, int stretch, in
   snprintf(tag, sizeof tag, "zept_part=%d/%d %llu %llu %d %d", stretch, stretchCount,
            static_cast<unsigned long long>(range.first), static_cast<unsigned long long>(range.end), Recording.fps,
            range.endsWithShow ? 1 : 0);
+  // The chapters of its frames, so that a part plays as a video of its own.
+  const int chapters = pipeHolding(chapterMetadata(showChapters(Recording.fps), range.first, range.end, Recording.fps));
+  if (chapters < 0) failRecording(std::string("no pipe for the chapters: ") + strerror(errno));
   // OpenGL reads the picture bottom row first; the encoder turns it upright.
   // One tick of the video track is one frame, so a part's length is exact and
   // the next part starts where it ends.
   Part.encoder = startTool("ffmpeg",
                            {"-hide_banner", "-loglevel", "error", "-y", "-f", "rawvideo", "-pix_fmt", "rgba",
-                            "-video_size", size, "-framerate", fps, "-i", "pipe:0", "-vf", "vflip", "-c:v", "libx264",
-                            "-preset", "veryfast", "-crf", "18", "-pix_fmt", "yuv420p", "-video_track_timescale", fps,
-                            "-metadata", tag, "-movflags", "use_metadata_tags", "-f", "mp4", path},
-                           ends[0]);
+                            "-video_size", size, "-framerate", fps, "-i", "pipe:0", "-f", "ffmetadata", "-i", "pipe:3",
+                            "-map", "0:v", "-map_chapters", "1", "-vf", "vflip", "-c:v", "libx264", "-preset",
+                            "veryfast", "-crf", "18", "-pix_fmt", "yuv420p", "-video_track_timescale", fps, "-metadata",
+                            tag, "-movflags", "use_metadata_tags", "-f", "mp4", path},
+                           ends[0], -1, chapters);
   close(ends[0]);
+  close(chapters);
   if (Part.encoder < 0) failRecording(std::string("cannot start ffmpeg: ") + strerror(errno));
   Part.pipeFd = ends[1];
   Part.path = path;
@@ -248,6 +287,12 @@ void abandonPart(const std::string& path) {
   unlink(path.c_str());
 }
 
+std::vector<Chapter> showChapters(int fps) {
+  std::vector<Chapter> show;
+  for (int scene = 0; scene <= sceneCount(); ++scene) show.push_back({sceneFirstFrame(scene, fps), sceneName(scene)});
+  return show;
+}
+
 bool checkPart(const std::string& path, std::string& error) {
   PartInfo info;
   return probePart(path, info, error);
@@ -282,21 +327,21 @@ bool joinParts(const std::vector<std::string>& parts, const std::string& output,
     frames += p.frames;
   }
 
+  // The concat demuxer's list of the parts, in a file beside OUTPUT that goes
+  // when the join ends, however it ends; the chapters the frames span.
   const std::string list = output + ".parts.txt";
   const std::string joining = output + ".joining";
-  FILE* f = fopen(list.c_str(), "w");
-  if (!f) {
-    error = "cannot write " + list + ": " + writeProblem(list, errno);
-    return false;
-  }
+  std::string listed;
   for (const std::string& part : parts) {
     char here[4096];
     const std::string absolute = part[0] == '/' || !getcwd(here, sizeof here) ? part : std::string(here) + "/" + part;
-    fprintf(f, "file %s\n", quotedForList(absolute).c_str());
+    listed += "file " + quotedForList(absolute) + "\n";
   }
-  const bool listed = !ferror(f);
-  if (fclose(f) != 0 || !listed) {
-    error = "cannot write " + list + ": " + writeProblem(list, errno);
+  const int fps = infos[0].fps;
+  if (!writeTextFile(list, listed, error)) return false;
+  const int chapters = pipeHolding(chapterMetadata(showChapters(fps), infos[0].first, infos[0].first + frames, fps));
+  if (chapters < 0) {
+    error = std::string("no pipe for the chapters: ") + strerror(errno);
     unlink(list.c_str());
     return false;
   }
@@ -304,12 +349,12 @@ bool joinParts(const std::vector<std::string>& parts, const std::string& output,
   // The sound: silence until the moment the program started the track (or
   // the track cut to the first frame, when the video begins later), padded or
   // cut to the video's length.
-  const int fps = infos[0].fps;
   const double videoStart = double(infos[0].first) / fps;
   const double duration = double(frames) / fps;
   const double musicStart = double(sound.musicStartFrame) / fps;
-  std::vector<std::string> args = {"-hide_banner", "-loglevel", "error", "-nostdin", "-y",
-                                   "-f", "concat", "-safe", "0", "-i", list};
+  // Inputs: the parts, the chapters, then the track.
+  std::vector<std::string> args = {"-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "concat",
+                                   "-safe", "0", "-i", list, "-f", "ffmetadata", "-i", "pipe:3"};
   const bool withSound = sound.known && musicStart < videoStart + duration && access(sound.track.c_str(), R_OK) == 0;
   if (sound.known && !withSound && access(sound.track.c_str(), R_OK) != 0)
     fprintf(stderr, "zept_record: the sound track %s cannot be read; the video stays silent\n", sound.track.c_str());
@@ -317,7 +362,7 @@ bool joinParts(const std::vector<std::string>& parts, const std::string& output,
     const double delay = musicStart - videoStart;
     // Timestamps counted from the samples themselves: the Vorbis decoder's
     // own can stand some hundred samples off the sample count mid-stream.
-    const std::string filter = "[1:a]asetpts=N/SR/TB,atrim=start=" + text(delay < 0 ? -delay : 0, "%.6f") +
+    const std::string filter = "[2:a]asetpts=N/SR/TB,atrim=start=" + text(delay < 0 ? -delay : 0, "%.6f") +
                                ",asetpts=PTS-STARTPTS,adelay=delays=" + text(delay > 0 ? delay * 1000 : 0, "%.3f") +
                                ":all=1,apad,atrim=end=" + text(duration, "%.6f") + "[sound]";
     args.insert(args.end(), {"-i", sound.track, "-filter_complex", filter, "-map", "0:v", "-map", "[sound]",
@@ -325,8 +370,9 @@ bool joinParts(const std::vector<std::string>& parts, const std::string& output,
   } else {
     args.insert(args.end(), {"-map", "0:v"});
   }
-  args.insert(args.end(), {"-c:v", "copy", "-movflags", "+faststart", "-f", "mp4", joining});
-  const pid_t muxer = startTool("ffmpeg", args, -1);
+  args.insert(args.end(), {"-map_chapters", "1", "-c:v", "copy", "-movflags", "+faststart", "-f", "mp4", joining});
+  const pid_t muxer = startTool("ffmpeg", args, -1, -1, chapters);
+  close(chapters);
   const bool joined = muxer > 0 && waitForTool(muxer) == 0;
   unlink(list.c_str());
   if (!joined || rename(joining.c_str(), output.c_str()) != 0) {
