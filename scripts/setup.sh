@@ -33,8 +33,9 @@ PACKAGES=(
   graphviz
   zip unzip
   # scripts/record_farm.sh sends the stretches of a recording to other
-  # machines with GNU parallel over SSH; its test runs an sshd on loopback.
-  parallel openssh-client openssh-server
+  # machines with GNU parallel over SSH, which fetches the parts back with
+  # rsync; its test runs an sshd on loopback.
+  parallel openssh-client openssh-server rsync
   # The 32-bit x86 Linux programs: gcc -m32 and the i386 halves of freeglut,
   # GLEW and Mesa. These packages are Multi-Arch: same, so they install beside
   # the amd64 -dev packages above.
