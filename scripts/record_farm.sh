@@ -2,15 +2,19 @@
 # Records one video over several machines. The asked range is cut into one
 # stretch per job slot (hosts times jobs per host); GNU parallel runs the
 # stretches side by side, each over SSH on its host with the zept_record of
-# the release archive unpacked there (or of a staged build); every stretch
-# comes back here and is checked whole (the bytes the host wrote, a video
-# that decodes to the frames the host counted) before the recorder here joins
-# them and lays the sound track over the whole. A failing host or stretch is
-# named, its work on the hosts stopped and removed, and no video is written.
+# the release archive unpacked there (or of a staged build), fetches each part
+# back with rsync and removes it there. This tree's zept_record --join then
+# checks every part (the stretch its tag names, its place, its frame count)
+# and lays the sound track over the whole. A failing host or stretch is named,
+# the work on the hosts stopped and removed, and no video is written; Ctrl-C
+# (status 130) and SIGTERM (143) do the same within seconds.
 #
 # Usage: bash scripts/record_farm.sh --host HOST... | --hosts FILE [options] OUTPUT.mp4
-#   --host HOST        a machine to record on, as ssh names it (HOST, USER@HOST
-#                      or an alias of the ssh configuration); repeatable
+#   --host HOST        a machine to record on, as ssh names it: HOST or
+#                      USER@HOST, of letters, digits, dots, dashes and
+#                      underscores, not beginning with a dash (an alias of the
+#                      ssh configuration for anything else); repeatable, each
+#                      host once
 #   --hosts FILE       machines, one a line: HOST [DIR] (DIR: that machine's own
 #                      --path); blank lines and lines starting with # are skipped
 #   --path DIR         on the hosts, the folder holding bin/zept_record and DATA/
@@ -22,9 +26,22 @@
 #   --jobs-per-host N  stretches each host records at once (default 1); each
 #                      gets its share of the host's cores
 #   --ssh COMMAND      how to reach a host (default ssh; words split at blanks),
-#                      e.g. "ssh -F farm_config"
+#                      e.g. "ssh -F farm_config". The script adds
+#                      -o BatchMode=yes -o ConnectTimeout=10
+#                      -o ServerAliveInterval=10 -o ServerAliveCountMax=3: a host
+#                      silent for 30 seconds is given up, and the run ends
+#                      within about a minute of its going silent. ssh keeps the
+#                      first value it is given, so -o options here win.
 #   --stage DIR        here, the folder with bin/zept_record and DATA/ that joins
 #                      the stretches (default build/stage)
+#
+# A host needs a login over ssh without a password, /bin/sh, perl (GNU
+# parallel runs its jobs through it), rsync, ffmpeg and the program at its
+# folder. This machine needs GNU parallel, ssh, rsync, ffmpeg and ffprobe
+# (bash scripts/setup.sh installs them). The stretches are recorded in a
+# folder zept_farm_* of the hosts' login folders, and come back into a folder
+# .record_farm_* beside OUTPUT; both are removed when the run ends, after a
+# failure or a stop too (a host out of reach then keeps its own).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 OPTIONS_ME=record_farm.sh
@@ -71,6 +88,18 @@ if [ -n "$host_file" ]; then
   done < "$host_file"
 fi
 [ ${#hosts[@]} -gt 0 ] || option_fail "no host given (--host HOST or --hosts FILE)"
+# A name beginning with - would reach ssh as an option. GNU parallel reads
+# USER@HOST itself (a colon as a password, a slash as a job count), so only
+# plain names go through; an alias of the ssh configuration stands for the rest.
+name='[A-Za-z0-9._][A-Za-z0-9._-]*'
+declare -A named
+for host in "${hosts[@]}"; do
+  case "$host" in -* | *@-*) option_fail "host names beginning with - are refused: '$host'" ;; esac
+  [[ "$host" =~ ^($name@)?$name$ ]] ||
+    option_fail "'$host' is no plain host name (letters, digits, . _ -, USER@ before it; an ssh alias for others)"
+  [ -z "${named[$host]:-}" ] || option_fail "host $host is named twice (--jobs-per-host gives each host more stretches)"
+  named[$host]=1
+done
 [ -n "$output" ] || option_fail "no OUTPUT given (a video file ending in .mp4)"
 case "$output" in *.[mM][pP]4) ;; *) option_fail "OUTPUT is a video whose name ends in .mp4, not '$output'" ;; esac
 option_whole --fps "$fps"
@@ -82,204 +111,249 @@ seconds='^[0-9]+(\.[0-9]+)?$'
 [ -z "$to" ] || awk -v a="${from:-0}" -v b="$to" 'BEGIN { exit !(b > a) }' || option_fail "--to must come after --from"
 read -r -a ssh_words <<<"$ssh_command"
 [ ${#ssh_words[@]} -gt 0 ] || option_fail "--ssh needs a command"
+for word in "${ssh_words[@]}"; do
+  case "$word" in *"'"*) option_fail "--ssh: a word with a single quote cannot be passed on ($word)" ;; esac
+done
 [ -x "$stage/bin/zept_record" ] || { echo "$OPTIONS_ME: no $stage/bin/zept_record here to join the stretches (build first, or --stage)" >&2; exit 1; }
 stage=$(cd "$stage" && pwd)
-command -v parallel >/dev/null || { echo "$OPTIONS_ME: no GNU parallel (Debian's parallel: bash scripts/setup.sh)" >&2; exit 1; }
+# What this machine needs, before any host is reached: parallel runs the
+# stretches, rsync brings them back, and the join reads and writes them with
+# ffprobe and ffmpeg.
+for tool in parallel rsync ffmpeg ffprobe "${ssh_words[0]}"; do
+  command -v "$tool" >/dev/null ||
+    { echo "$OPTIONS_ME: no $tool here (Debian's parallel, rsync, ffmpeg, openssh-client: bash scripts/setup.sh)" >&2; exit 1; }
+done
 out_dir=$(dirname "$output")
 [ -d "$out_dir" ] || { echo "$OPTIONS_ME: no folder $out_dir for the video" >&2; exit 1; }
 output="$(cd "$out_dir" && pwd)/$(basename "$output")"
 
-# The recorder's own options, the same for every stretch.
-record_options=(--fps "$fps" --size "$size")
-[ -z "$from" ] || record_options+=(--from "$from")
-[ -z "$to" ] || record_options+=(--to "$to")
+# BatchMode: a host that would ask for a password fails instead of waiting.
+# The keep-alives: without them a host that goes silent (powered off, its
+# connection dropped by a firewall) is noticed only by TCP's own keep-alive,
+# after more than two hours. ssh takes the first value it is given, so the
+# words of --ssh come first and can set their own.
+ssh_words+=(-o BatchMode=yes -o ConnectTimeout=10 -o ServerAliveInterval=10 -o ServerAliveCountMax=3)
+
+# Quoting for the hosts' shell and for rsync's -e, which both understand
+# single quotes: '...' around everything, a quote as '\''.
+quote() { printf "'%s'" "${1//\'/\'\\\'\'}"; }
+ssh_line=""
+for word in "${ssh_words[@]}"; do ssh_line+="${ssh_line:+ }$(quote "$word")"; done
 
 # The stretches come back into a folder beside OUTPUT (a big video's parts
-# may not fit a small /tmp); their folders on the hosts carry this run's
-# name, so that the clean-up after a failure finds them and nothing else.
+# may not fit a small /tmp); their folders on the hosts carry this run's name,
+# so that the clean-up finds them and nothing else.
 work=$(mktemp -d "$out_dir/.record_farm_XXXXXX")
 trap 'rm -rf "$work"' EXIT
 run=zept_farm_${work##*_}
 count=$((${#hosts[@]} * per_host))
-# Stretch K (1 to count) goes to host (K - 1) / jobs per host; one line each:
-# K, host, folder, separated by tabs.
-for ((k = 1; k <= count; k++)); do
-  i=$(((k - 1) / per_host))
-  printf '%d\t%s\t%s\n' "$k" "${hosts[$i]}" "${dirs[$i]}"
-done > "$work/stretches"
 
-# Quoting for the hosts' shell: single quotes around everything.
-quote() { printf "'%s'" "${1//\'/\'\\\'\'}"; }
+# Stretch K (1 to count) belongs to host (K - 1) / jobs per host: GNU
+# parallel's host groups keep each stretch on its host, so that the host's own
+# folder and the name in a message are known here. The login file gives each
+# host its slots and its group.
+host_of() { echo "${hosts[$((($1 - 1) / per_host))]}"; }
+dir_of() { echo "${dirs[$((($1 - 1) / per_host))]}"; }
+for i in "${!hosts[@]}"; do echo "@farm=$i/$per_host/${hosts[$i]}"; done > "$work/logins"
+stretches=()
+for ((k = 1; k <= count; k++)); do stretches+=("$k@farm=$(((k - 1) / per_host))"); done
 
-# What every host needs, asked of all hosts at once before anything is
-# recorded, so that a host that cannot be reached or lacks the program fails
-# the run in a second instead of after the others' work. Exit status 3: no
-# program; 255: ssh could not reach the host.
-check_command() {  # dir
-  cat <<EOF
-dir=$(quote "$1")
-cd "\$dir/bin" 2>/dev/null && [ -x ./zept_record ] && [ -d ../DATA ] ||
-  { echo "zept_farm: no program \$dir/bin/zept_record beside \$dir/DATA" >&2; exit 3; }
-for tool in ffmpeg ffprobe sha256sum; do
-  command -v \$tool >/dev/null || { echo "zept_farm: no \$tool" >&2; exit 3; }
+# What a host runs for stretch $k, in the folder parallel made for it in the
+# login folder: check the program, record the stretch silently beside it, and
+# leave only the part there for parallel to fetch and remove. The shell's
+# process id is its process group's (parallel starts it so), kept in a file
+# for the clean-up to stop the recorder with it; parallel itself stops the
+# group when the connection ends. Stopped by a signal, it removes its folder.
+# Its messages start with zept_farm: to stand out from what ssh and the
+# host's login say.
+record_args=(--fps "$fps" --size "$size")
+[ -z "$from" ] || record_args+=(--from "$from")
+[ -z "$to" ] || record_args+=(--to "$to")
+args=""
+for word in "${record_args[@]}"; do args+=" $(quote "$word")"; done
+folders=""
+for ((k = 1; k <= count; k++)); do folders+="  $k) d=$(quote "$(dir_of "$k")") ;;"$'\n'; done
+FARM_JOB=$(cat <<EOF
+w=\$PWD
+leave() { cd / && rm -rf "\$w"; exit "\$1"; }
+trap 'leave 129' HUP; trap 'leave 130' INT; trap 'leave 143' TERM
+echo \$\$ > "\$w/pid"
+case \$k in
+$folders
+esac
+case \$d in /*) ;; *) d=\$HOME/\$d ;; esac
+say() { echo "zept_farm: \$1" >&2; rm -f "\$w/pid" "\$w/err"; }
+if ! cd "\$d/bin" 2>/dev/null || [ ! -x ./zept_record ] || [ ! -d ../DATA ]; then
+  say "no program \$d/bin/zept_record beside \$d/DATA"; exit 3
+fi
+for tool in ffmpeg rsync; do
+  command -v \$tool >/dev/null 2>&1 || { say "no \$tool"; exit 3; }
 done
-EOF
-}
-
-# The command a host runs for stretch K: record it, silent, into a folder of
-# this run, say the file's checksum on stderr, send the file on stdout, and
-# remove the folder whatever happens. The recorder's process id is kept
-# there, so that a failure elsewhere can stop it; and it is stopped when the
-# connection goes (the shell's parent, the ssh session, is gone).
-remote_command() {  # k dir
-  local args="" word
-  for word in "${record_options[@]}" --stretch "$1/$count"; do args+=" $(quote "$word")"; done
-  cat <<EOF
-t=\${TMPDIR:-/tmp}/$run.$1
-rm -rf "\$t" && mkdir -p "\$t" || exit 4
-trap 'rm -rf "\$t"' EXIT
-$(check_command "$2")
+echo "zept_farm: recording" >&2
 threads=\$(( \$(nproc 2>/dev/null || echo 1) / $per_host ))
 [ "\$threads" -ge 1 ] || threads=1
-LP_NUM_THREADS=\$threads ./zept_record$args "\$t/part.mp4" > /dev/null 2> "\$t/err" &
-recorder=\$!
-echo \$recorder > "\$t/pid"
-session=\$PPID
-( while kill -0 \$session 2>/dev/null && kill -0 \$recorder 2>/dev/null; do sleep 1; done
-  kill \$recorder 2>/dev/null ) < /dev/null > /dev/null 2>&1 &
-if ! wait \$recorder; then tail -n 3 "\$t/err" >&2; exit 5; fi
-echo "zept_farm: sha256 \$(sha256sum < "\$t/part.mp4" | cut -c1-64)" >&2
-cat "\$t/part.mp4"
+if ! LP_NUM_THREADS=\$threads ./zept_record$args --stretch "\$k/$count" "\$w/part-\$k.mp4" > /dev/null 2> "\$w/err"; then
+  say "\$(tr '\r' '\n' < "\$w/err" | grep . | tail -n 1)"; exit 5
+fi
+rm -f "\$w/pid" "\$w/err"
 EOF
-}
+)
+export FARM_JOB
 
-# Why a host failed, from ssh's status and what the host said last.
-host_problem() {  # host status err-file
-  local said
-  said=$(grep -v '^zept_farm: sha256 ' "$3" | tail -n 1 | sed 's/^zept_farm: //')
-  case "$2" in
-    255) echo "cannot reach $1 (${said:-ssh failed})" ;;
-    3) echo "$1 has ${said:-not what it needs}" ;;
-    *) echo "the recording on $1 failed (status $2${said:+: $said})" ;;
-  esac
-}
-
-# One stretch, run by GNU parallel: the host records it, the file comes
-# back, and it is checked: the bytes the host wrote, the stretch its tag
-# names, and as many frames decoded as the tag says it holds. Writes "ok" or
-# the reason it failed into $FARM_WORK/result-K.
-farm_stretch() {  # k
-  local k=$1 host dir status=0 sum tag first end open decoded part="$FARM_WORK/part-$1.mp4"
-  IFS=$'\t' read -r _ host dir < <(sed -n "${k}p" "$FARM_WORK/stretches")
-  "${FARM_SSH[@]}" "$host" "$(cat "$FARM_WORK/command-$k")" < /dev/null > "$part" 2> "$FARM_WORK/err-$k" || status=$?
-  if [ "$status" -ne 0 ]; then
-    host_problem "$host" "$status" "$FARM_WORK/err-$k"
+# Why stretch K failed, from its line of parallel's job log (exit status and
+# signal) and what ssh, the host and rsync said on its standard error.
+stretch_problem() {  # k status signal
+  local host err="$work/job-$1.err" said
+  host=$(host_of "$1")
+  said=$(sed -n 's/^zept_farm: //p' "$err" 2>/dev/null | grep -vx recording | tail -n 1 || true)
+  if [ "$3" -ne 0 ]; then
+    echo "the connection to $host ended by signal $3"
+  elif [ "$2" -eq 255 ] && grep -qx 'zept_farm: recording' "$err" 2>/dev/null; then
+    echo "lost $host while it recorded (ssh ended with status 255: the host went silent or the connection dropped)"
+  elif [ "$2" -eq 255 ]; then
+    echo "cannot reach $host ($(head -n 1 "$err" 2>/dev/null || true))"
+  elif [ "$2" -eq 3 ]; then
+    echo "$host has ${said:-not what it needs}"
   else
-    sum=$(sed -n 's/^zept_farm: sha256 //p' "$FARM_WORK/err-$k")
-    # The part's tag: "K/N FIRST END FPS OPEN", frames FIRST to END (an open
-    # stretch runs to the demo's end, which only the recording knows).
-    tag=$(ffprobe -v error -show_entries format_tags=zept_part -of csv=p=0 "$part" 2>/dev/null || true)
-    read -r _ first end _ open <<<"$tag"
-    decoded=$(ffprobe -v error -select_streams v:0 -count_frames -show_entries stream=nb_read_frames -of csv=p=0 \
-      "$part" 2>&1 || true)
-    if [ -z "$sum" ] || [ "$sum" != "$(sha256sum < "$part" | cut -c1-64)" ]; then
-      echo "came back from $host short or changed ($(stat -c %s "$part") bytes)"
-    elif [ "${tag%% *}" != "$k/$FARM_COUNT" ]; then
-      echo "came back from $host without the tag of stretch $k/$FARM_COUNT (${tag:-no tag}): cut short?"
-    elif ! [[ "$decoded" =~ ^[0-9]+$ ]] || [ "$decoded" -eq 0 ] ||
-         { [ "$open" != 1 ] && [ "$decoded" -ne $((end - first)) ]; }; then
-      echo "came back from $host short: ${decoded//$'\n'/ } frames decoded of $((end - first))"
-    else
-      echo ok
-      echo "$FARM_ME: stretch $k of $FARM_COUNT recorded on $host, $decoded frames" >&3
-      return 0
-    fi
-  fi > "$FARM_WORK/result-$k"
-  return 1
+    echo "the recording on $host failed (status $2${said:+: $said})"
+  fi
 }
 
-# After a failure: stop the stretches still running on their hosts and remove
-# their folders (a host that cannot be reached is passed over).
+# Stops what still runs on the hosts and removes this run's folders there:
+# one connection a host, all at once. A host that cannot be reached is passed
+# over after ssh's connect time-out. A recorder that was stopped (its host
+# frozen) is let go on, so that it takes the TERM.
 clean_hosts() {
-  local k host dir
-  while IFS=$'\t' read -r k host dir; do
-    "${ssh_words[@]}" "$host" "t=\${TMPDIR:-/tmp}/$run.$k; [ -f \"\$t/pid\" ] && kill \$(cat \"\$t/pid\") 2>/dev/null; rm -rf \"\$t\"" \
-      </dev/null >/dev/null 2>&1 &
-  done < "$work/stretches"
-  wait
+  local i k list script cleaners=()
+  for i in "${!hosts[@]}"; do
+    list=""
+    for ((k = i * per_host + 1; k <= (i + 1) * per_host; k++)); do list+=" $run.$k"; done
+    script="for w in$list; do if [ -f \$w/pid ]; then p=\$(cat \$w/pid); kill -TERM -\$p; kill -CONT -\$p; fi; rm -rf \$w; done 2>/dev/null; true"
+    "${ssh_words[@]}" "${hosts[$i]}" "exec /bin/sh -c $(quote "$script")" < /dev/null > /dev/null 2>&1 &
+    cleaners+=($!)
+  done
+  wait "${cleaners[@]}" || true
 }
-# Names every failing stretch with its host, and says no video was made.
-report_failures() {  # what to say when no stretch says anything
-  local k host dir result named=0
-  while IFS=$'\t' read -r k host dir; do
-    result=$(cat "$work/result-$k" 2>/dev/null || true)
-    if [ -n "$result" ] && [ "$result" != ok ]; then
-      echo "$OPTIONS_ME: stretch $k of $count: $result" >&2
-      named=1
-    fi
-  done < "$work/stretches"
+
+# The stretches parallel logged as done: those that ended well are reported
+# once each (as they come in), those that failed are named.
+reported=" "
+report_recorded() {
+  local seq host start took sent back status signal command k
+  [ -f "$work/joblog" ] || return 0
+  while IFS=$'\t' read -r seq host start took sent back status signal command; do
+    [[ "$command" =~ ^k=\'?([0-9]+) ]] || continue
+    k=${BASH_REMATCH[1]}
+    [ "$status" = 0 ] && [ "$signal" = 0 ] || continue
+    case "$reported" in *" $k "*) continue ;; esac
+    reported+="$k "
+    echo "$OPTIONS_ME: stretch $k of $count recorded on $(host_of "$k") in ${took// /} s, $back bytes back" >&2
+  done < "$work/joblog"
+}
+# Names every stretch parallel logged as failed, with its host; says what
+# parallel said when none failed; and ends the run.
+fail() {  # what parallel said last
+  local seq host start took sent back status signal command named=0
+  while IFS=$'\t' read -r seq host start took sent back status signal command; do
+    [[ "$command" =~ ^k=\'?([0-9]+) ]] || continue
+    [ "$status" != 0 ] || [ "$signal" != 0 ] || continue
+    echo "$OPTIONS_ME: stretch ${BASH_REMATCH[1]} of $count: $(stretch_problem "${BASH_REMATCH[1]}" "$status" "$signal")" >&2
+    named=1
+  done < <(cat "$work/joblog" 2>/dev/null || true)
   [ "$named" -eq 1 ] || echo "$OPTIONS_ME: the stretches were stopped: ${1:-no reason given}" >&2
+  give_up
+}
+give_up() {
   echo "$OPTIONS_ME: no video written" >&2
   exit 1
 }
-# Ctrl-C reaches parallel too, which stops the stretches; the hosts are
-# cleaned after it.
-interrupted=0
-trap 'interrupted=1' INT TERM
 
-# BatchMode: a host that would ask for a password fails instead of waiting.
-ssh_words+=(-o BatchMode=yes -o ConnectTimeout=15)
-
-# Every host first: reachable, and holding the program.
-checks=()
-for i in "${!hosts[@]}"; do
-  "${ssh_words[@]}" "${hosts[$i]}" "$(check_command "${dirs[$i]}")" < /dev/null > /dev/null 2> "$work/check-$i" &
-  checks[$i]=$!
-done
-failed=0
-for i in "${!hosts[@]}"; do
-  status=0
-  wait "${checks[$i]}" || status=$?
-  if [ "$status" -ne 0 ]; then
-    failed=1
-    problem=$(host_problem "${hosts[$i]}" "$status" "$work/check-$i")
-    while IFS=$'\t' read -r k host dir; do
-      [ "$(((k - 1) / per_host))" -ne "$i" ] || echo "$problem" > "$work/result-$k"
-    done < "$work/stretches"
+# Ctrl-C and SIGTERM: bash runs a trap only once the command in the
+# foreground is over, so parallel and the join run in the background and the
+# script waits for them, which a signal cuts short. parallel stops its jobs
+# on SIGINT (its SIGTERM does nothing until the first job starts; a freshly
+# started parallel may not listen yet, hence the repeats); parallel's jobs
+# then stop the recorders over their own connections, and the clean-up
+# catches a host where that did not happen.
+farm=""
+joiner=""
+stop() {  # status
+  trap '' INT TERM
+  local i
+  if [ -n "$farm" ]; then
+    for ((i = 0; i < 50; i++)); do
+      [ $((i % 10)) -ne 0 ] || kill -INT "$farm" 2>/dev/null || break
+      kill -0 "$farm" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -KILL "$farm" 2>/dev/null || true
+    clean_hosts
   fi
-done
-[ "$failed" -eq 0 ] || report_failures
-
-while IFS=$'\t' read -r k host dir; do
-  remote_command "$k" "$dir" > "$work/command-$k"
-done < "$work/stretches"
-# The jobs are bash functions; ssh's words travel to them as one line.
-export FARM_WORK=$work FARM_COUNT=$count FARM_ME=$OPTIONS_ME FARM_SSH_LINE="${ssh_words[*]}"
-export -f farm_stretch host_problem
-echo "$OPTIONS_ME: $count stretches on ${#hosts[@]} hosts" >&2
-status=0
-# The first failing stretch ends the others: the video cannot be made. The
-# stretches say how they went on descriptor 3; what parallel itself says is
-# kept for a failure no stretch explains.
-SHELL=/bin/bash parallel --will-cite -j "$count" --halt now,fail=1 \
-  'read -r -a FARM_SSH <<<"$FARM_SSH_LINE"; farm_stretch {}' ::: $(seq "$count") 3>&2 2> "$work/parallel-err" ||
-  status=$?
-if [ "$interrupted" -eq 1 ]; then
-  clean_hosts
+  [ -z "$joiner" ] || kill -TERM -"$joiner" 2>/dev/null || true
   echo "$OPTIONS_ME: stopped; no video written" >&2
-  exit 130
-fi
+  exit "$1"
+}
+trap 'stop 130' INT
+trap 'stop 143' TERM
+
+echo "$OPTIONS_ME: $count stretches on ${#hosts[@]} hosts" >&2
+# --halt: the first failing stretch ends the others, as the video cannot be
+# made. --workdir, --return and --cleanup: each stretch is recorded in a
+# folder of its own, fetched here with rsync (which checks what it sent
+# whole), then removed with its folder. Jobs run by /bin/sh here and on the
+# hosts, whatever the login shell; rsync does not compress what is already
+# compressed. parallel's own files go into the work folder.
+(cd "$work" && exec env TMPDIR="$work" PARALLEL_SHELL=/bin/sh PARALLEL_RSYNC_OPTS=-rlDR \
+  parallel --will-cite --sshloginfile logins --ssh "$ssh_line" --hostgroups --env FARM_JOB \
+  --workdir "$run.{}" --return "part-{}.mp4" --cleanup --halt now,fail=1 \
+  --joblog joblog --results "job-{}" 'k={}; eval "$FARM_JOB"' ::: "${stretches[@]}") \
+  > /dev/null 2> "$work/parallel-err" &
+farm=$!
+while kill -0 "$farm" 2>/dev/null; do
+  report_recorded
+  sleep 1 & wait $! || true
+done
+status=0
+wait "$farm" || status=$?
+farm=""
+report_recorded
 if [ "$status" -ne 0 ]; then
   clean_hosts
-  report_failures "$(tail -n 1 "$work/parallel-err")"
+  fail "$(tail -n 1 "$work/parallel-err")"
 fi
+# A part that did not come back (rsync failed after a good recording; the
+# job's status is the recording's).
+for ((k = 1; k <= count; k++)); do
+  if [ ! -s "$work/part-$k.mp4" ]; then
+    echo "$OPTIONS_ME: stretch $k of $count: the part did not come back from $(host_of "$k") ($(grep -i rsync "$work/job-$k.err" | tail -n 1 || true))" >&2
+    clean_hosts
+    give_up
+  fi
+done
 
-# Every stretch is here and whole: the recorder joins them and adds the
-# sound, into a file beside OUTPUT that only a whole join renames to it.
+# The recorder here checks the parts and joins them with the sound, into a
+# file in the work folder that only a whole join renames to OUTPUT. Its group
+# of its own lets a stop end its ffmpeg with it. A part it refuses is named
+# with its stretch and host.
 parts=()
 for ((k = 1; k <= count; k++)); do parts+=("$work/part-$k.mp4"); done
 joined="$work/joined.mp4"
-(cd "$stage/bin" && ./zept_record --join "$joined" "${parts[@]}" > /dev/null 2> "$work/join-err") ||
-  { echo "$OPTIONS_ME: joining the stretches failed: $(tail -n 1 "$work/join-err")" >&2; exit 1; }
+(cd "$stage/bin" && exec setsid ./zept_record --join "$joined" "${parts[@]}") > /dev/null 2> "$work/join-err" &
+joiner=$!
+status=0
+wait "$joiner" || status=$?
+joiner=""
+if [ "$status" -ne 0 ]; then
+  said=$(tail -n 1 "$work/join-err")
+  for ((k = 1; k <= count; k++)); do
+    case "$said" in
+      *"$work/part-$k.mp4 "*)
+        echo "$OPTIONS_ME: stretch $k of $count: the part from $(host_of "$k") does not join: ${said//"$work/"/}" >&2
+        give_up ;;
+    esac
+  done
+  echo "$OPTIONS_ME: joining the stretches failed: $said" >&2
+  give_up
+fi
 mv "$joined" "$output"
 echo "$output"

@@ -135,12 +135,15 @@ std::string makeHostFolder(const std::string& parent, const char* name) {
   return root;
 }
 
+// The hosts' login folder: the farm's stretches are recorded in folders there.
+std::string loginFolder() { return getpwuid(getuid())->pw_dir; }
+
 // What a farm run leaves in a folder: the stretches' folders on the hosts
-// (/tmp here, as the hosts are this machine) and the work folder beside the
-// video.
+// (the login folder here, as the hosts are this machine, and /tmp where the
+// farm once kept them) and the work folder beside the video.
 std::vector<std::string> farmFolders(const std::string& besideVideo) {
   std::vector<std::string> names;
-  for (const std::string& folder : {std::string("/tmp"), besideVideo})
+  for (const std::string& folder : {std::string("/tmp"), loginFolder(), besideVideo})
     for (const auto& entry : fs::directory_iterator(folder)) {
       const std::string name = entry.path().filename().string();
       if (name.rfind("zept_farm_", 0) == 0 || name.rfind(".record_farm_", 0) == 0)
@@ -247,7 +250,8 @@ TEST_F(RecordFarm, TwoHostsMakeTheVideoOfOneLocalRun) {
 
 // Each failure names the host and the stretch, ends with a status other than
 // 0, leaves a video that was there before as it was, and leaves nothing in
-// the hosts' temporary folders.
+// the hosts' folders. The part cut short is whole as far as rsync can tell
+// (the host wrote it so); the join's check of every part finds it.
 TEST_F(RecordFarm, AFailingHostIsNamedAndNoVideoIsWritten) {
   const std::string a = makeHostFolder(hosts, "a");
   // A recorder that says it recorded its stretch but wrote half the file.
