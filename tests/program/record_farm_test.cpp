@@ -4,12 +4,15 @@
 // hosts, each with its own copy of the staged recorder. The farm's video must
 // equal a local run of the same range frame for frame; a host without the
 // program, one that cannot be reached and a stretch that comes back cut short
-// are named with their stretch, and leave no video and nothing on the hosts.
+// are named with their stretch, and leave no video and nothing on the hosts;
+// every connection the farm opens gives up a silent host within a minute.
 #include "record_support.h"
 #include "fixtures.h"
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <netinet/in.h>
 #include <pwd.h>
 #include <signal.h>
@@ -96,6 +99,12 @@ LoopbackSsh startSsh() {
                             "\n  IdentityFile " + d + "/user_key\n  IdentitiesOnly yes\n  UserKnownHostsFile " + d +
                             "/known_hosts\n  GlobalKnownHostsFile /dev/null\n  StrictHostKeyChecking yes\n"
                             "  BatchMode yes\n  LogLevel ERROR\n");
+  // An ssh that notes, for every connection it opens, the settings ssh would
+  // use for it (ssh -G: the command line over the configuration), then opens it.
+  writeFile(d + "/noting_ssh", "#!/bin/sh\nline=$(ssh -G \"$@\" 2>/dev/null | grep -E '^(connecttimeout|"
+                               "serveraliveinterval|serveralivecountmax) ' | tr '\\n' ' ')\necho \"$line\" >> " +
+                               d + "/connections\nexec ssh \"$@\"\n");
+  fs::permissions(d + "/noting_ssh", fs::perms::owner_all, fs::perm_options::add);
   ssh.pid = fork();
   if (ssh.pid == 0) {
     const std::string log = d + "/sshd.log";
@@ -153,17 +162,20 @@ std::vector<std::string> farmFolders(const std::string& besideVideo) {
   return names;
 }
 
-RunResult runFarm(const LoopbackSsh& ssh, const std::string& hostFile, const std::vector<std::string>& extra,
-                  const std::string& output) {
-  RunOptions options;
-  options.argv = {"/bin/bash", sourceDir() + "/scripts/record_farm.sh", "--hosts", hostFile, "--ssh",
-                  "ssh -F " + ssh.config, "--stage", stageDir()};
-  options.argv.insert(options.argv.end(), RangeOptions.begin(), RangeOptions.end());
-  options.argv.insert(options.argv.end(), extra.begin(), extra.end());
-  options.argv.push_back(output);
-  options.workingDirectory = sourceDir();
-  options.timeoutSeconds = 600;
-  return runAndWait(options);
+// The script over the test's hosts: `options` name the hosts (--hosts FILE or
+// --host HOST) and add any other option (a second --ssh wins over the
+// first).
+RunResult runFarm(const LoopbackSsh& ssh, const std::vector<std::string>& options, const std::string& output,
+                  double timeoutSeconds = 600) {
+  RunOptions run;
+  run.argv = {"/bin/bash", sourceDir() + "/scripts/record_farm.sh", "--ssh", "ssh -F " + ssh.config, "--stage",
+              stageDir()};
+  run.argv.insert(run.argv.end(), RangeOptions.begin(), RangeOptions.end());
+  run.argv.insert(run.argv.end(), options.begin(), options.end());
+  run.argv.push_back(output);
+  run.workingDirectory = sourceDir();
+  run.timeoutSeconds = timeoutSeconds;
+  return runAndWait(run);
 }
 
 // One line of ffprobe about a video's first stream of a kind.
@@ -212,13 +224,35 @@ TEST_F(RecordFarm, TwoHostsMakeTheVideoOfOneLocalRun) {
   const std::string list = hostFile("# two names for this machine, each with its own copy\nfarm-a " + a + "\n\nfarm-b " +
                                     b + "\n");
   const std::string video = hosts + "/farm.mp4";
-  RunResult farm = runFarm(ssh, list, {"--jobs-per-host", "2"}, video);
+  // Through the ssh that notes each connection's settings.
+  const std::string noting = ssh.dir + "/noting_ssh -F " + ssh.config;
+  RunResult farm = runFarm(ssh, {"--hosts", list, "--jobs-per-host", "2", "--ssh", noting}, video);
   ASSERT_TRUE(farm.exited);
   ASSERT_EQ(farm.status, 0) << farm.err;
   EXPECT_EQ(farm.out, video + "\n");
   for (const char* stretch : {"stretch 1 of 4 recorded on farm-a", "stretch 2 of 4 recorded on farm-a",
                               "stretch 3 of 4 recorded on farm-b", "stretch 4 of 4 recorded on farm-b"})
     EXPECT_NE(farm.err.find(stretch), std::string::npos) << farm.err;
+  // Every connection it opened (the stretches', rsync's, the clean-up's) gives
+  // up a host that goes silent within a minute, and one that does not answer
+  // within 15 seconds, over a configuration that says otherwise: BatchMode
+  // alone sends a keep-alive every 5 minutes and waits for three.
+  std::istringstream connections(readFile(ssh.dir + "/connections"));
+  int opened = 0;
+  for (std::string line; std::getline(connections, line); ++opened) {
+    std::map<std::string, std::string> setting;
+    std::istringstream words(line);
+    for (std::string key, value; words >> key >> value;) setting[key] = value;
+    const int interval = atoi(setting["serveraliveinterval"].c_str());
+    const int tries = atoi(setting["serveralivecountmax"].c_str());
+    const int connect = atoi(setting["connecttimeout"].c_str());  // "none": 0
+    EXPECT_GT(interval, 0) << line;
+    EXPECT_GE(tries, 1) << line;
+    EXPECT_LE(interval * tries, 60) << line;
+    EXPECT_GT(connect, 0) << line;
+    EXPECT_LE(connect, 15) << line;
+  }
+  EXPECT_GE(opened, 4) << "a connection a stretch at least";
 
   // The same four stretches recorded here by --jobs are encoded alike, so
   // their join is the farm's video decoded picture for picture; one run
@@ -277,7 +311,7 @@ TEST_F(RecordFarm, AFailingHostIsNamedAndNoVideoIsWritten) {
     SCOPED_TRACE(c.name);
     const std::string video = hosts + "/farm.mp4";
     writeFile(video, "the video made before");
-    RunResult farm = runFarm(ssh, hostFile("farm-a " + a + "\n" + c.second + "\n"), {}, video);
+    RunResult farm = runFarm(ssh, {"--hosts", hostFile("farm-a " + a + "\n" + c.second + "\n")}, video);
     ASSERT_TRUE(farm.exited);
     EXPECT_NE(farm.status, 0);
     EXPECT_EQ(farm.out, "");
