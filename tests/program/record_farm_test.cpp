@@ -3,16 +3,19 @@
 // the machine's own configuration), and ssh aliases of it stand for the
 // hosts, each with its own copy of the staged recorder. The farm's video must
 // equal a local run of the same range frame for frame; a host without the
-// program, one that cannot be reached and a stretch that comes back cut short
-// are named with their stretch, and leave no video and nothing on the hosts;
-// every connection the farm opens gives up a silent host within a minute.
+// program, one that cannot be reached, a stretch that comes back cut short and
+// a host that goes silent mid-run are named with their stretch; none of these
+// leaves a video, a recorder or a folder behind.
 #include "record_support.h"
 #include "fixtures.h"
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <sstream>
+#include <thread>
 #include <netinet/in.h>
 #include <pwd.h>
 #include <signal.h>
@@ -144,6 +147,18 @@ std::string makeHostFolder(const std::string& parent, const char* name) {
   return root;
 }
 
+// A host whose recorder takes its time: it writes its process id into the
+// host's folder (file "started") and then waits for ever, so that a test can
+// act while every stretch is surely recording.
+std::string makeSlowHostFolder(const std::string& parent, const char* name) {
+  const std::string root = makeHostFolder(parent, name);
+  fs::remove(root + "/bin/zept_record");
+  writeFile(root + "/bin/zept_record",
+            "#!/bin/sh\necho $$ > \"$(dirname \"$0\")/../started\"\nwhile :; do sleep 1; done\n");
+  fs::permissions(root + "/bin/zept_record", fs::perms::owner_all, fs::perm_options::add);
+  return root;
+}
+
 // The hosts' login folder: the farm's stretches are recorded in folders there.
 std::string loginFolder() { return getpwuid(getuid())->pw_dir; }
 
@@ -178,6 +193,69 @@ RunResult runFarm(const LoopbackSsh& ssh, const std::vector<std::string>& option
   return runAndWait(run);
 }
 
+// A process's parent, from /proc (0 when it is gone).
+pid_t parentOf(pid_t pid) {
+  const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+  const size_t at = stat.rfind(')');
+  if (at == std::string::npos) return 0;
+  std::istringstream rest(stat.substr(at + 1));
+  std::string state;
+  pid_t parent = 0;
+  rest >> state >> parent;
+  return parent;
+}
+
+std::vector<pid_t> allProcesses() {
+  std::vector<pid_t> pids;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") == std::string::npos) pids.push_back(pid_t(std::stoi(name)));
+  }
+  return pids;
+}
+
+// A process and all its descendants.
+std::vector<pid_t> processTree(pid_t root) {
+  std::map<pid_t, pid_t> parents;
+  for (pid_t pid : allProcesses()) parents[pid] = parentOf(pid);
+  std::vector<pid_t> tree;
+  for (const auto& [pid, parent] : parents)
+    for (pid_t up = pid; up > 1; up = parents.count(up) ? parents[up] : 0)
+      if (up == root) {
+        tree.push_back(pid);
+        break;
+      }
+  return tree;
+}
+
+// The live processes working in a folder or below it (their current
+// folder): the recorders of the hosts made there. Zombies have none.
+std::vector<pid_t> processesIn(const std::string& folder) {
+  std::vector<pid_t> found;
+  for (pid_t pid : allProcesses()) {
+    std::error_code error;
+    const std::string cwd = fs::read_symlink("/proc/" + std::to_string(pid) + "/cwd", error).string();
+    if (!error && (cwd == folder || cwd.rfind(folder + "/", 0) == 0)) found.push_back(pid);
+  }
+  return found;
+}
+
+// Waits until every file exists (true), or gives up after `seconds`.
+bool waitForFiles(const std::vector<std::string>& files, double seconds) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < until) {
+    bool all = true;
+    for (const std::string& file : files) all = all && fs::exists(file);
+    if (all) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 // One line of ffprobe about a video's first stream of a kind.
 std::string probe(const std::string& video, const std::string& entries) {
   RunResult r = shell("ffprobe -v error -count_frames -show_entries " + entries + " -of default=nw=1 '" + video + "'");
@@ -200,6 +278,11 @@ class RecordFarm : public testing::Test {
     before = farmFolders(hosts);
   }
   void TearDown() override {
+    // Whatever a failed run left recording on the hosts.
+    for (pid_t pid : processesIn(hosts)) {
+      kill(pid, SIGKILL);
+      kill(pid, SIGCONT);
+    }
     stopSsh(ssh);
     if (!HasFailure()) {
       fs::remove_all(ssh.dir);
@@ -325,4 +408,50 @@ TEST_F(RecordFarm, AFailingHostIsNamedAndNoVideoIsWritten) {
     EXPECT_EQ(readFile(video), "the video made before");
     EXPECT_EQ(farmFolders(hosts), before) << "the farm left folders behind";
   }
+}
+
+// A host that goes silent mid-run (here its ssh session frozen, as a host
+// powered off or a connection a firewall dropped would leave it) fails the
+// run within about a minute, named with its stretch; its recorder, which
+// nobody told over that connection, is stopped all the same. The test's ssh
+// sends its keep-alives every second, so the silence shows in seconds.
+TEST_F(RecordFarm, AHostThatGoesSilentIsNamedWithinAMinute) {
+  const std::string a = makeHostFolder(hosts, "a"), silent = makeSlowHostFolder(hosts, "s");
+  const std::string list = hostFile("farm-a " + a + "\nfarm-s " + silent + "\n");
+  const std::string video = hosts + "/farm.mp4";
+  writeFile(video, "the video made before");
+  const std::string quick = "ssh -F " + ssh.config + " -o ServerAliveInterval=1 -o ServerAliveCountMax=2";
+  auto farm = std::async(std::launch::async, [&] { return runFarm(ssh, {"--hosts", list, "--ssh", quick}, video, 180); });
+  ASSERT_TRUE(waitForFiles({silent + "/started"}, 150)) << "the slow recorder never started";
+
+  // The session serving the stretch: the recorder's ancestor that the sshd
+  // started; frozen whole, it answers nothing more.
+  pid_t session = atoi(readFile(silent + "/started").c_str());
+  while (session > 1 && parentOf(session) != ssh.pid) session = parentOf(session);
+  ASSERT_GT(session, 1) << "the recorder runs outside the test's sshd";
+  const std::vector<pid_t> frozen = processTree(session);
+  for (pid_t pid : frozen) kill(pid, SIGSTOP);
+  const auto stopped = std::chrono::steady_clock::now();
+  RunResult result = farm.get();
+  const double took = secondsSince(stopped);
+
+  EXPECT_TRUE(result.exited);
+  EXPECT_EQ(result.status, 1) << result.err;
+  EXPECT_LT(took, 60) << result.err;
+  EXPECT_EQ(result.out, "");
+  const std::string line = "record_farm.sh: stretch 2 of 2: ";
+  const size_t at = result.err.find(line);
+  EXPECT_NE(at, std::string::npos) << result.err;
+  if (at != std::string::npos) {
+    const std::string said = result.err.substr(at, result.err.find('\n', at) - at);
+    EXPECT_NE(said.find("farm-s"), std::string::npos) << said;
+    EXPECT_NE(said.find("lost"), std::string::npos) << said;
+  }
+  EXPECT_EQ(result.err.find("stretch 1 of 2: "), std::string::npos) << result.err;
+  EXPECT_EQ(readFile(video), "the video made before");
+  EXPECT_EQ(processesIn(hosts), std::vector<pid_t>{}) << "a recorder was left on a host";
+  EXPECT_EQ(farmFolders(hosts), before) << "the farm left folders behind";
+
+  // The frozen session goes on to find its client gone.
+  for (pid_t pid : frozen) kill(pid, SIGCONT);
 }
