@@ -4,8 +4,9 @@
 // hosts, each with its own copy of the staged recorder. The farm's video must
 // equal a local run of the same range frame for frame; a host without the
 // program, one that cannot be reached, a stretch that comes back cut short and
-// a host that goes silent mid-run are named with their stretch; none of these
-// leaves a video, a recorder or a folder behind.
+// a host that goes silent mid-run are named with their stretch; SIGTERM and
+// Ctrl-C end a run within seconds; none of these leaves a video, a recorder
+// or a folder behind.
 #include "record_support.h"
 #include "fixtures.h"
 #include <gtest/gtest.h>
@@ -240,6 +241,22 @@ std::vector<pid_t> processesIn(const std::string& folder) {
   return found;
 }
 
+// The script of a farm run writing `video`: bash with the script and, last,
+// the video. 0 when there is none.
+pid_t farmScript(const std::string& video) {
+  for (pid_t pid : allProcesses()) {
+    const std::string line = readFile("/proc/" + std::to_string(pid) + "/cmdline");
+    std::vector<std::string> words;
+    for (size_t at = 0; at < line.size();) {
+      const size_t end = line.find('\0', at);
+      words.push_back(line.substr(at, end - at));
+      at = end == std::string::npos ? line.size() : end + 1;
+    }
+    if (words.size() > 2 && words[1] == sourceDir() + "/scripts/record_farm.sh" && words.back() == video) return pid;
+  }
+  return 0;
+}
+
 // Waits until every file exists (true), or gives up after `seconds`.
 bool waitForFiles(const std::vector<std::string>& files, double seconds) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -454,4 +471,48 @@ TEST_F(RecordFarm, AHostThatGoesSilentIsNamedWithinAMinute) {
 
   // The frozen session goes on to find its client gone.
   for (pid_t pid : frozen) kill(pid, SIGCONT);
+}
+
+// SIGTERM (kill, timeout, a cancelled CI job) and Ctrl-C (SIGINT to the whole
+// process group at a terminal) end a run within seconds, even while every
+// stretch is still recording: status 143 or 130, no recorder left on the
+// hosts, no folder there or beside the video, and a video that was there
+// before as it was.
+TEST_F(RecordFarm, SigtermAndCtrlCEndTheRunWithinSeconds) {
+  struct Case {
+    const char* name;
+    int signal;
+    bool wholeGroup;  // to the script's process group, else to the script alone
+    int status;
+  };
+  const Case cases[] = {
+      {"SIGTERM to the script", SIGTERM, false, 143},
+      {"Ctrl-C", SIGINT, true, 130},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string first = "a" + std::to_string(round), second = "b" + std::to_string(round++);
+    const std::string a = makeSlowHostFolder(hosts, first.c_str()), b = makeSlowHostFolder(hosts, second.c_str());
+    const std::string list = hostFile("farm-a " + a + "\nfarm-b " + b + "\n");
+    const std::string video = hosts + "/farm.mp4";
+    writeFile(video, "the video made before");
+    auto farm = std::async(std::launch::async, [&] { return runFarm(ssh, {"--hosts", list}, video, 180); });
+    ASSERT_TRUE(waitForFiles({a + "/started", b + "/started"}, 150)) << "the slow recorders never started";
+    const pid_t script = farmScript(video);
+    ASSERT_GT(script, 0);
+    kill(c.wholeGroup ? -script : script, c.signal);
+    const auto sent = std::chrono::steady_clock::now();
+    RunResult result = farm.get();
+    const double took = secondsSince(sent);
+
+    EXPECT_TRUE(result.exited);
+    EXPECT_EQ(result.status, c.status) << result.err;
+    EXPECT_LT(took, 30) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find("record_farm.sh: stopped; no video written"), std::string::npos) << result.err;
+    EXPECT_EQ(readFile(video), "the video made before");
+    EXPECT_EQ(processesIn(hosts), std::vector<pid_t>{}) << "a recorder was left on a host";
+    EXPECT_EQ(farmFolders(hosts), before) << "the farm left folders behind";
+  }
 }
