@@ -6,10 +6,12 @@
 // program, one that cannot be reached, a stretch that comes back cut short and
 // a host that goes silent mid-run are named with their stretch; SIGTERM and
 // Ctrl-C end a run within seconds; none of these leaves a video, a recorder
-// or a folder behind.
+// or a folder behind. A command line that names a host like an option, or a
+// machine without ffmpeg or ffprobe, is refused before any host is reached.
 #include "record_support.h"
 #include "fixtures.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
 #include <filesystem>
@@ -180,12 +182,16 @@ std::vector<std::string> farmFolders(const std::string& besideVideo) {
 
 // The script over the test's hosts: `options` name the hosts (--hosts FILE or
 // --host HOST) and add any other option (a second --ssh wins over the
-// first).
+// first). `environment` goes before bash, through env: a PATH of its own.
 RunResult runFarm(const LoopbackSsh& ssh, const std::vector<std::string>& options, const std::string& output,
-                  double timeoutSeconds = 600) {
+                  double timeoutSeconds = 600, const std::vector<std::string>& environment = {}) {
   RunOptions run;
-  run.argv = {"/bin/bash", sourceDir() + "/scripts/record_farm.sh", "--ssh", "ssh -F " + ssh.config, "--stage",
-              stageDir()};
+  if (!environment.empty()) {
+    run.argv = {"/usr/bin/env"};
+    run.argv.insert(run.argv.end(), environment.begin(), environment.end());
+  }
+  run.argv.insert(run.argv.end(), {"/bin/bash", sourceDir() + "/scripts/record_farm.sh", "--ssh",
+                                   "ssh -F " + ssh.config, "--stage", stageDir()});
   run.argv.insert(run.argv.end(), RangeOptions.begin(), RangeOptions.end());
   run.argv.insert(run.argv.end(), options.begin(), options.end());
   run.argv.push_back(output);
@@ -515,4 +521,69 @@ TEST_F(RecordFarm, SigtermAndCtrlCEndTheRunWithinSeconds) {
     EXPECT_EQ(processesIn(hosts), std::vector<pid_t>{}) << "a recorder was left on a host";
     EXPECT_EQ(farmFolders(hosts), before) << "the farm left folders behind";
   }
+}
+
+// A host named like an option would reach ssh (or GNU parallel's reading of
+// USER@HOST) as one: here a ProxyCommand that runs a program of the test's.
+// Whether on the line or in the host file, such a name ends the run with one
+// line and status 2 before anything is reached.
+TEST_F(RecordFarm, HostNamesLikeOptionsAreRefusedBeforeAnythingRuns) {
+  const std::string a = makeHostFolder(hosts, "a");
+  const std::string mark = hosts + "/proxy_ran", program = hosts + "/proxy";
+  writeFile(program, "#!/bin/sh\ntouch " + mark + "\n");
+  fs::permissions(program, fs::perms::owner_all, fs::perm_options::add);
+  const std::string option = "-oProxyCommand=" + program;
+  struct Case {
+    const char* name;
+    std::vector<std::string> hostOptions;
+  };
+  const Case cases[] = {
+      {"--host", {"--host", "farm-a", "--host", option}},
+      {"a line of the host file", {"--hosts", hostFile("farm-a " + a + "\n" + option + " " + a + "\n")}},
+      {"a user before the dash", {"--host", "farm-a", "--host", "me@" + option}},
+  };
+  const std::string video = hosts + "/farm.mp4";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> options = c.hostOptions;
+    options.insert(options.end(), {"--ssh", ssh.dir + "/noting_ssh -F " + ssh.config});
+    RunResult result = runFarm(ssh, options, video, 120);
+    EXPECT_TRUE(result.exited);
+    EXPECT_EQ(result.status, 2) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find("beginning with -"), std::string::npos) << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    EXPECT_FALSE(fs::exists(mark)) << "the name reached ssh as an option";
+    EXPECT_FALSE(fs::exists(ssh.dir + "/connections")) << "a host was reached";
+    EXPECT_FALSE(fs::exists(video));
+    fs::remove(mark);
+    fs::remove(ssh.dir + "/connections");
+  }
+  EXPECT_EQ(farmFolders(hosts), before) << "the farm left folders behind";
+}
+
+// The join here needs ffmpeg and ffprobe: without either, the run ends at
+// once with the tool named, before any host is reached or anything recorded.
+TEST_F(RecordFarm, WithoutFfmpegOrFfprobeHereNoHostIsReached) {
+  const std::string a = makeHostFolder(hosts, "a");
+  const std::string list = hostFile("farm-a " + a + "\n");
+  const std::string video = hosts + "/farm.mp4";
+  writeFile(video, "the video made before");
+  for (const char* tool : {"ffmpeg", "ffprobe"}) {
+    SCOPED_TRACE(tool);
+    // The programs of /usr/bin (/bin is the same folder on Debian) less one.
+    const std::string bin = hosts + "/bin_without_" + tool;
+    makeDirs(bin);
+    for (const auto& entry : fs::directory_iterator("/usr/bin"))
+      if (entry.path().filename() != tool) fs::create_symlink(entry.path(), bin + "/" + entry.path().filename().string());
+    RunResult result = runFarm(ssh, {"--hosts", list, "--ssh", ssh.dir + "/noting_ssh -F " + ssh.config}, video, 120,
+                               {"PATH=" + bin});
+    EXPECT_TRUE(result.exited);
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find(std::string("no ") + tool + " here"), std::string::npos) << result.err;
+    EXPECT_FALSE(fs::exists(ssh.dir + "/connections")) << "a host was reached";
+    EXPECT_EQ(readFile(video), "the video made before");
+  }
+  EXPECT_EQ(farmFolders(hosts), before) << "the farm left folders behind";
 }
