@@ -4,6 +4,7 @@
 #include "motion.h"
 #include "demo/demo.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -13,23 +14,28 @@ namespace {
 constexpr int Fps = 20;
 
 // A soft diagonal pattern moved `shift` pixels to the right, at a brightness
-// of `scale` (0 is black).
-GreyPicture pattern(int shift, double scale, int seed = 0) {
+// of `scale` (0 is black) and `lift` levels lighter.
+GreyPicture pattern(double shift, double scale, int seed = 0, double lift = 0) {
   GreyPicture p;
   p.pixels.resize(size_t(GreyWidth) * GreyHeight);
   for (int y = 0; y < GreyHeight; ++y)
     for (int x = 0; x < GreyWidth; ++x) {
       const double wave = 0.5 + 0.5 * std::sin((x - shift) * 0.11 + y * 0.05 + seed * 1.7);
-      p.pixels[size_t(y) * GreyWidth + x] = uint8_t(std::lround(scale * (40 + 180 * wave)));
+      p.pixels[size_t(y) * GreyWidth + x] = uint8_t(std::lround(std::min(255.0, scale * (40 + 180 * wave) + lift)));
     }
   return p;
 }
 
-// What a recording of these pictures measures, its first frame numbered `first`.
+// What a recording of these pictures measures, its first frame numbered
+// `first`: each picture against the GlitchFrames + 1 before it, as the reader does.
 std::vector<FrameMeasure> measured(const std::vector<GreyPicture>& pictures, uint64_t first = 0) {
   std::vector<FrameMeasure> out;
-  for (size_t k = 0; k < pictures.size(); ++k)
-    out.push_back(measureFrame(pictures[k], k > 0 ? &pictures[k - 1] : nullptr, first + k));
+  std::vector<const GreyPicture*> earlier;
+  for (size_t k = 0; k < pictures.size(); ++k) {
+    earlier.clear();
+    for (size_t back = 1; back <= std::min(k, size_t(GlitchFrames) + 1); ++back) earlier.push_back(&pictures[k - back]);
+    out.push_back(measureFrame(pictures[k], earlier, first + k));
+  }
   return out;
 }
 
@@ -50,7 +56,7 @@ void hold(std::vector<GreyPicture>& pictures, size_t from, int frames) {
 
 int faults(const std::vector<MotionEvent>& events, MotionEvent::Kind kind) {
   int n = 0;
-  for (const MotionEvent& e : events) n += e.kind == kind && (kind == MotionEvent::Freeze || e.cut < 0);
+  for (const MotionEvent& e : events) n += e.kind == kind && (kind != MotionEvent::Jump || e.cut < 0);
   return n;
 }
 
@@ -58,18 +64,36 @@ int faults(const std::vector<MotionEvent>& events, MotionEvent::Kind kind) {
 
 TEST(MotionMeasure, LevelAndChangeOfAPictureAfterItsPredecessor) {
   const GreyPicture a = pattern(0, 1.0), dark = pattern(0, 0.0);
-  const FrameMeasure first = measureFrame(a, nullptr, 7);
+  const FrameMeasure first = measureFrame(a, {}, 7);
   EXPECT_EQ(first.frame, 7u);
   EXPECT_EQ(first.change, 0.0);
+  for (double c : first.changeFrom) EXPECT_EQ(c, -1.0);
   EXPECT_NEAR(first.level, 130, 5);
-  EXPECT_EQ(measureFrame(a, &a, 8).change, 0.0);
+  EXPECT_EQ(measureFrame(a, {&a}, 8).change, 0.0);
   // From the pattern to black: every pixel drops by its own level.
-  const FrameMeasure toBlack = measureFrame(dark, &a, 8);
+  const FrameMeasure toBlack = measureFrame(dark, {&a}, 8);
   EXPECT_EQ(toBlack.level, 0.0);
   EXPECT_NEAR(toBlack.change, first.level, 1e-9);
   // One pixel of drift changes far less than a new picture does.
-  EXPECT_LT(measureFrame(pattern(1, 1.0), &a, 8).change, 15.0);
-  EXPECT_GT(measureFrame(pattern(0, 1.0, 3), &a, 8).change, 40.0);
+  EXPECT_LT(measureFrame(pattern(1, 1.0), {&a}, 8).change, 15.0);
+  EXPECT_GT(measureFrame(pattern(0, 1.0, 3), {&a}, 8).change, 40.0);
+}
+
+// The changes from frames further back, newest first: what tells a picture
+// that comes back from one that moves on.
+TEST(MotionMeasure, ChangesFromTheFramesTwoToFourBack) {
+  const GreyPicture a = pattern(0, 1.0), b = pattern(1, 1.0), c = pattern(2, 1.0), dark = pattern(0, 0.0);
+  const FrameMeasure twoBack = measureFrame(a, {&dark, &a}, 9);   // a, black, a again
+  EXPECT_NEAR(twoBack.change, twoBack.level, 1e-9);
+  EXPECT_EQ(twoBack.changeFrom[0], 0.0);
+  EXPECT_EQ(twoBack.changeFrom[1], -1.0);
+  EXPECT_EQ(twoBack.changeBack(2), 0.0);
+  const FrameMeasure fourBack = measureFrame(c, {&c, &b, &a, &dark, &a}, 9);   // the fifth is past the reach
+  EXPECT_EQ(fourBack.changeBack(1), 0.0);
+  EXPECT_NEAR(fourBack.changeBack(2), pictureDifference(c, b), 1e-9);
+  EXPECT_NEAR(fourBack.changeBack(3), pictureDifference(c, a), 1e-9);
+  EXPECT_NEAR(fourBack.changeBack(4), fourBack.level, 1e-9);
+  EXPECT_GT(fourBack.changeBack(3), fourBack.changeBack(2));
 }
 
 TEST(MotionCheck, JumpsCutsFreezesAndBlackHolds) {
@@ -86,13 +110,17 @@ TEST(MotionCheck, JumpsCutsFreezesAndBlackHolds) {
       {"a jump away from a cut",
        drift([&](auto& p) { for (size_t k = jumpFrame; k < p.size(); ++k) p[k] = pattern(int(k), 1.0, 3); }),
        {{jumpFrame - Fps, "cut a second earlier"}, {jumpFrame + 2, "cut two frames later"}}, 1, 0},
-      // The glow and the cut transition carry a cut over eight frames.
+      // A cut excuses its own frame and the frame before it (a moment
+      // rounded the other way), nothing after it.
+      {"a jump one frame before its cut",
+       drift([&](auto& p) { for (size_t k = jumpFrame; k < p.size(); ++k) p[k] = pattern(int(k), 1.0, 3); }),
+       {{jumpFrame + 1, "cut a frame later"}}, 0, 0},
+      {"a jump one frame after its cut",
+       drift([&](auto& p) { for (size_t k = jumpFrame; k < p.size(); ++k) p[k] = pattern(int(k), 1.0, 3); }),
+       {{jumpFrame - 1, "cut a frame earlier"}}, 1, 0},
       {"a jump eight frames after its cut",
        drift([&](auto& p) { for (size_t k = jumpFrame; k < p.size(); ++k) p[k] = pattern(int(k), 1.0, 3); }),
-       {{jumpFrame - 8, "cut eight frames earlier"}}, 0, 0},
-      {"a jump nine frames after its cut",
-       drift([&](auto& p) { for (size_t k = jumpFrame; k < p.size(); ++k) p[k] = pattern(int(k), 1.0, 3); }),
-       {{jumpFrame - 9, "cut nine frames earlier"}}, 1, 0},
+       {{jumpFrame - 8, "cut eight frames earlier"}}, 1, 0},
       {"a jump out of something and back",
        drift([&](auto& p) { for (size_t k = jumpFrame; k < jumpFrame + Fps / 2; ++k) p[k] = pattern(0, 0.3, 5); }), {}, 2, 0},
       // The picture stops, then drifts on from where it stood.
@@ -109,6 +137,140 @@ TEST(MotionCheck, JumpsCutsFreezesAndBlackHolds) {
     EXPECT_EQ(faults(events, MotionEvent::Freeze), c.freezes);
     EXPECT_EQ(motionFails(events), c.jumpsAway + c.freezes > 0);
   }
+}
+
+namespace {
+
+// A picture part `weight` of the way from `from` to `to`.
+GreyPicture blend(const GreyPicture& from, const GreyPicture& to, double weight) {
+  GreyPicture p = from;
+  for (size_t i = 0; i < p.pixels.size(); ++i)
+    p.pixels[i] = uint8_t(std::lround((1 - weight) * from.pixels[i] + weight * to.pixels[i]));
+  return p;
+}
+
+// `seconds` of a drift of `speed` pixels a frame at `fps`, cut at `cutFrame`
+// to another picture that drifts on (no cut when cutFrame is 0); `edit`
+// changes the pictures after.
+template <class Edit>
+std::vector<GreyPicture> shots(int fps, double seconds, double speed, size_t cutFrame, Edit edit) {
+  std::vector<GreyPicture> pictures;
+  for (size_t k = 0; k < size_t(seconds * fps); ++k)
+    pictures.push_back(pattern(double(k) * speed, 1.0, cutFrame > 0 && k >= cutFrame ? 3 : 0));
+  edit(pictures);
+  return pictures;
+}
+
+// A cut's settling as recordings of the show measure it: the glow still
+// holds a share of the old picture, and lets go of it in one step a few frames
+// later (2 at 60 fps, 3 at 20 and 30, 6 at 144), a change of about 6.5 levels
+// where the frames around change 2.4.
+void settle(std::vector<GreyPicture>& p, size_t cutFrame, size_t letGo, double speed) {
+  const GreyPicture old = pattern(double(cutFrame - 1) * speed, 1.0);
+  for (size_t k = cutFrame; k < cutFrame + letGo; ++k) p[k] = blend(old, p[k], 0.9);
+}
+
+}  // namespace
+
+// A glitch is a picture that leaves and comes back within three frames: no
+// cut explains it, even on the cut's own frame, and a cut excuses nothing
+// after its frame. A cut's own change, and its settling, pass.
+TEST(MotionCheck, GlitchesAtCutsOrNot) {
+  const size_t cut = 120;
+  auto black = [](std::vector<GreyPicture>& p, size_t from, size_t count) {
+    for (size_t k = from; k < from + count; ++k) p[k] = pattern(0, 0.0);
+  };
+  struct Case {
+    const char* name;
+    int fps;
+    std::vector<GreyPicture> pictures;
+    std::vector<ScriptCut> cuts;
+    int jumpsAway, glitches;
+  } cases[] = {
+      {"two black frames five frames after a cut at 60 fps", 60,
+       shots(60, 4, 0.3, cut, [&](auto& p) { black(p, cut + 5, 2); }), {{cut, "cut"}}, 0, 1},
+      // At 20 fps a drift of a third of a pixel changes about 2 levels a
+      // frame, so a pop of 8 stays below four times that: no jump.
+      {"a one-frame pop of 8 levels in a calm scene", 20,
+       shots(20, 6, 0.35, 0, [](auto& p) { p[60] = pattern(60 * 0.35, 1.0, 0, 8); }), {}, 0, 1},
+      {"a real cut at 144 fps with its settling", 144,
+       shots(144, 3, 0.38, cut, [&](auto& p) { settle(p, cut, 6, 0.38); }), {{cut, "cut"}}, 0, 0},
+      {"a real cut at 60 fps with its settling", 60,
+       shots(60, 4, 0.38, cut, [&](auto& p) { settle(p, cut, 2, 0.38); }), {{cut, "cut"}}, 0, 0},
+      {"a real cut at 20 fps with its settling", 20,
+       shots(20, 12, 0.38, cut, [&](auto& p) { settle(p, cut, 3, 0.38); }), {{cut, "cut"}}, 0, 0},
+      {"a glitch on a cut's own frame", 60,
+       shots(60, 4, 0.3, 0, [&](auto& p) { p[cut] = pattern(cut * 0.3, 1.0, 3); }), {{cut, "cut"}}, 0, 1},
+      {"a three-frame glitch three frames after a cut", 60,
+       shots(60, 4, 0.3, cut, [&](auto& p) { black(p, cut + 3, 3); }), {{cut, "cut"}}, 0, 1},
+      {"a two-frame glitch in a fast drift at 30 fps", 30,
+       shots(30, 6, 1.0, 0, [&](auto& p) { for (size_t k = 90; k < 92; ++k) p[k] = pattern(double(k), 0.6, 5); }),
+       {}, 0, 1},
+      // Four frames away are past a glitch's reach: their way back is a jump,
+      // and no cut explains it.
+      {"four black frames after a cut that come back", 60,
+       shots(60, 4, 0.3, cut, [&](auto& p) { black(p, cut + 3, 4); }), {{cut, "cut"}}, 2, 0},
+      {"a cut whose new picture stays", 60, shots(60, 4, 0.3, cut, [](auto&) {}), {{cut, "cut"}}, 0, 0},
+      {"a cut that stays for four frames, then another", 60,
+       shots(60, 4, 0.3, cut, [&](auto& p) { for (size_t k = cut + 4; k < p.size(); ++k) p[k] = pattern(k * 0.3, 1.0, 5); }),
+       {{cut, "cut"}, {cut + 4, "cut again"}}, 0, 0},
+      // A step of light that stays is no glitch, whatever moves after it.
+      {"a snap to a brighter picture", 20,
+       shots(20, 6, 0.35, 0, [](auto& p) { for (size_t k = 60; k < p.size(); ++k) p[k] = pattern(k * 0.35, 1.0, 0, 30); }),
+       {{60, "fade snapped"}}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<MotionEvent> events = findMotionEvents(measured(c.pictures), c.cuts, c.fps, MotionLimits{});
+    EXPECT_EQ(faults(events, MotionEvent::Jump), c.jumpsAway);
+    EXPECT_EQ(faults(events, MotionEvent::Glitch), c.glitches);
+    EXPECT_EQ(faults(events, MotionEvent::Freeze), 0);
+    EXPECT_EQ(motionFails(events), c.jumpsAway + c.glitches > 0);
+  }
+}
+
+// The timeline's first frame cuts from the loading screen to the opening
+// shot, which leaves the loading camera at the origin in a fast glide: at 144
+// fps the next twenty frames change 7 to 27 levels each, rising and falling
+// smoothly, against 0.5 around them. Each stays within 1.26 times the smaller
+// change beside it, so none stands alone as a jump; the cut itself does, and
+// fails where the script has no cut.
+TEST(MotionCheck, AFastGlideAfterACutIsNoJump) {
+  const double glide[] = {2.7, 3.0, 3.3, 4.2, 4.3, 3.9, 3.4, 3.0, 2.4, 2.2, 1.9, 1.7, 1.5, 1.4, 1.3, 1.2, 1.2, 1.1, 1.0};
+  const size_t cut = 150;
+  std::vector<GreyPicture> p;
+  double shift = 0;
+  for (size_t k = 0; k < 3 * 144; ++k) {
+    shift += k > cut && k - cut - 1 < std::size(glide) ? glide[k - cut - 1] : 0.08;
+    p.push_back(pattern(shift, 1.0, k >= cut ? 3 : 0));
+  }
+  const std::vector<FrameMeasure> frames = measured(p);
+  const std::vector<MotionEvent> scripted = findMotionEvents(frames, {{cut, "timeline starts"}}, 144, MotionLimits{});
+  EXPECT_FALSE(motionFails(scripted));
+  ASSERT_EQ(scripted.size(), 1u);
+  EXPECT_EQ(scripted[0].frame, cut);
+  const std::vector<MotionEvent> unscripted = findMotionEvents(frames, {}, 144, MotionLimits{});
+  EXPECT_EQ(faults(unscripted, MotionEvent::Jump), 1);
+  EXPECT_TRUE(motionFails(unscripted));
+}
+
+TEST(MotionCheck, AGlitchIsListedWithItsFramesAndItsCut) {
+  std::vector<GreyPicture> p = shots(60, 4, 0.3, 0, [](auto&) {});
+  for (size_t k = 100; k < 102; ++k) p[k] = pattern(0, 0.0);
+  const std::vector<MotionEvent> events =
+      findMotionEvents(measured(p, 1000), {{1100, "the one"}}, 60, MotionLimits{});
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].kind, MotionEvent::Glitch);
+  EXPECT_EQ(events[0].frame, 1100u);
+  EXPECT_EQ(events[0].lastFrame, 1101u);
+  EXPECT_EQ(events[0].cut, 0);
+  EXPECT_GT(events[0].change, 100.0);
+  EXPECT_LT(events[0].back, 10.0);   // three frames of drift
+  // A folder of stills that skips frames has no neighbours to come back to.
+  std::vector<FrameMeasure> frames = measured(p, 1000);
+  for (size_t k = 102; k < frames.size(); ++k) frames[k].frame += 10;
+  for (const MotionEvent& e : findMotionEvents(frames, {{1100, "the one"}}, 60, MotionLimits{}))
+    EXPECT_NE(e.kind, MotionEvent::Glitch);
 }
 
 TEST(MotionCheck, AJumpAtACutIsListedWithIt) {

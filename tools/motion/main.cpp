@@ -105,10 +105,10 @@ int main(int argc, char** argv) {
       fprintf(stderr, "zept_motion: cannot write %s: %s\n", series.c_str(), strerror(errno));
       return 2;
     }
-    fprintf(out, "# frame timeline_seconds level change\n");
+    fprintf(out, "# frame timeline_seconds level change change_from_2_back 3_back 4_back (-1: none)\n");
     for (const FrameMeasure& m : measures.frames)
-      fprintf(out, "%llu %.4f %.3f %.3f\n", static_cast<unsigned long long>(m.frame), timelineSeconds(m.frame),
-              m.level, m.change);
+      fprintf(out, "%llu %.4f %.3f %.3f %.3f %.3f %.3f\n", static_cast<unsigned long long>(m.frame),
+              timelineSeconds(m.frame), m.level, m.change, m.changeFrom[0], m.changeFrom[1], m.changeFrom[2]);
     fclose(out);
   }
 
@@ -134,9 +134,16 @@ int main(int argc, char** argv) {
              static_cast<unsigned long long>(e.frame), static_cast<unsigned long long>(e.lastFrame),
              timelineSeconds(e.frame), timelineSeconds(e.lastFrame), video,
              double(e.lastFrame - e.frame + 1) / rate, e.change);
+    } else if (e.kind == MotionEvent::Glitch) {
+      ++faults;
+      printf("GLITCH  frames %llu to %llu (timeline %.3f s, video %.3f s): change %.2f, around it %.2f, back to "
+             "%.2f from the picture before%s%s%s\n",
+             static_cast<unsigned long long>(e.frame), static_cast<unsigned long long>(e.lastFrame),
+             timelineSeconds(e.frame), video, e.change, e.neighbourhood, e.back, e.cut < 0 ? "" : ", at the cut \"",
+             e.cut < 0 ? "" : cuts[size_t(e.cut)].what.c_str(), e.cut < 0 ? "" : "\"");
     } else if (e.cut < 0) {
       ++faults;
-      printf("JUMP    frame %llu (timeline %.3f s, video %.3f s): change %.2f, around it %.2f, no cut near\n",
+      printf("JUMP    frame %llu (timeline %.3f s, video %.3f s): change %.2f, around it %.2f, on no cut's frame\n",
              static_cast<unsigned long long>(e.frame), timelineSeconds(e.frame), video, e.change, e.neighbourhood);
     } else if (all) {
       printf("  jump   frame %llu (timeline %.3f s, video %.3f s): change %.2f, around it %.2f, at the cut \"%s\"\n",

@@ -9,22 +9,36 @@
 #include <vector>
 
 // ---- One recording, frame by frame ------------------------------------------------
+// The longest glitch the check looks for: up to this many frames that leave
+// the picture and a next one that is back where the picture was. Telling
+// "back" needs each frame compared with up to GlitchFrames + 1 frames before it.
+constexpr int GlitchFrames = 3;
+
 // What the check keeps of a frame: its number among the program's composed
 // frames (0 is the first loading frame), its mean level and its mean absolute
-// change from the frame before (levels 0 to 255 of a small grey copy).
+// change from the frame before and from the frames 2, 3 and 4 before (levels
+// 0 to 255 of a small grey copy).
 struct FrameMeasure {
   uint64_t frame;
   double level;
-  double change;   // 0 for the first frame of the recording
+  double change;   // from the frame before; 0 for the first frame of the recording
+  // changeFrom[d - 2]: from the frame d = 2, 3, 4 before; -1 where the
+  // recording has no such frame.
+  double changeFrom[GlitchFrames];
+  // The change from the frame `back` frames before (1 to GlitchFrames + 1).
+  double changeBack(int back) const { return back == 1 ? change : changeFrom[back - 2]; }
 };
 
 // A grey picture of GreyWidth x GreyHeight pixels, rows top to bottom.
 struct GreyPicture {
   std::vector<uint8_t> pixels;
 };
-// Level and change of one picture after its predecessor (nullptr for the
-// first picture of a recording).
-FrameMeasure measureFrame(const GreyPicture& picture, const GreyPicture* previous, uint64_t frame);
+// Mean absolute difference of two pictures of the same size.
+double pictureDifference(const GreyPicture& a, const GreyPicture& b);
+// Level and changes of one picture after the pictures before it, newest
+// first (`earlier[0]` the frame before; empty for the first picture of a
+// recording; only the first GlitchFrames + 1 are compared).
+FrameMeasure measureFrame(const GreyPicture& picture, const std::vector<const GreyPicture*>& earlier, uint64_t frame);
 
 // ---- The script's cuts -------------------------------------------------------------
 // A frame at which the script changes the picture at once: every loading frame,
@@ -46,16 +60,38 @@ int loadingFrames();
 // ---- The check -----------------------------------------------------------------------
 struct MotionLimits {
   // A jump: a change above `jumpFactor` times the median change of the frames
-  // within `neighbourhoodSeconds` on either side, and above that median by at
-  // least `jumpFloor` levels.
+  // within `neighbourhoodSeconds` on either side, above that median by at
+  // least `jumpFloor` levels, and above `jumpOverNeighbours` times the smaller
+  // change of the two frames beside it. A jump stands alone; a fast glide
+  // raises the changes of several frames in a row (the opening shot leaves
+  // the loading camera at the origin at up to 27 levels a frame against 0.5
+  // to 5.5 around it, at 60 and 144 fps, each frame within 1.26 times the
+  // smaller of its neighbours').
   double jumpFactor = 4.0;
   double jumpFloor = 6.0;
+  double jumpOverNeighbours = 2.0;
   double neighbourhoodSeconds = 1.0;
-  // A jump belongs to a cut when it comes at most this long after it, and
-  // never fewer than `cutSettleFrames` frames: the frame's seven-frame cut
-  // transition and the glow ring's last captures carry a cut over.
-  double cutSettleSeconds = 0.3;
-  int cutSettleFrames = 8;
+  // A jump belongs to a cut only on the cut's own frame, or the frame before
+  // it: a recording's frame numbers may sit one off a moment rounded
+  // differently. Nothing after a cut is excused.
+  //
+  // A glitch: the picture leaves and comes back within GlitchFrames frames,
+  // at a cut or not. The first frame changes from the frame before it by at
+  // least `glitchFactor` times the median change around it and `glitchFloor`
+  // levels above it; every frame of the glitch differs from the frame before
+  // it by at least `glitchAway` times that change; and the next frame differs
+  // from that frame before by at most `glitchBack` times the smallest of
+  // those differences. In recordings of the show at 20, 30, 60 and 144 fps
+  // no frame comes back that close, and the frames after a strong change
+  // (the cuts, the loading steps) stay at 0.94 times it or more: a cut's
+  // settling (the glow's captures of the old picture letting go, one step of
+  // about 6.5 levels two to six frames later) moves on to the new picture. A
+  // pop of 8 levels that is gone the next frame, in a scene changing 2.2
+  // levels a frame, comes back to 0.45 of its change.
+  double glitchFactor = 3.0;
+  double glitchFloor = 4.0;
+  double glitchAway = 0.5;
+  double glitchBack = 0.75;
   // A freeze: changes below `stillChange` for longer than `freezeSeconds`
   // while the picture's level is above `blackLevel`. A repeated frame changes
   // nothing (a video's decoder may add a trace); the slowest glide of the
@@ -66,18 +102,22 @@ struct MotionLimits {
 };
 
 struct MotionEvent {
-  enum Kind { Jump, Freeze } kind;
-  uint64_t frame;           // the jump's frame, or the freeze's first still frame
-  uint64_t lastFrame;       // the freeze's last still frame (the jump's own frame)
-  double change;            // the jump's change, or the freeze's largest change
-  double neighbourhood;     // the median change around a jump
-  int cut;                  // index of the cut a jump belongs to, -1 when none
+  enum Kind { Jump, Glitch, Freeze } kind;
+  uint64_t frame;           // the jump's frame, the glitch's first frame, or the freeze's first still frame
+  uint64_t lastFrame;       // the glitch's or the freeze's last frame (the jump's own frame)
+  double change;            // the jump's or the glitch's first change, or the freeze's largest change
+  double neighbourhood;     // the median change around a jump or a glitch
+  int cut;                  // index of the cut a jump or a glitch falls on, -1 when none
+  double back = 0;          // a glitch: the change from the frame before it to the frame after it
 };
 
-// Every jump (at a cut or not) and every freeze of the measured frames.
+// Every jump (at a cut or not), every glitch and every freeze of the measured
+// frames. The frames that leave and come back in a glitch are listed as the
+// glitch, not as jumps.
 std::vector<MotionEvent> findMotionEvents(const std::vector<FrameMeasure>& frames, const std::vector<ScriptCut>& cuts,
                                           int fps, const MotionLimits& limits);
-// Whether the events fail the recording: a jump away from every cut, or a freeze.
+// Whether the events fail the recording: a jump away from every cut's own
+// frame, a glitch, or a freeze.
 bool motionFails(const std::vector<MotionEvent>& events);
 
 // ---- Reading recordings -------------------------------------------------------------------

@@ -1,21 +1,36 @@
 // The check itself, on measured frames: jumps far above the changes around
-// them, told apart by whether a script cut explains them, and stretches of a
-// picture that does not change at all while it is not black.
+// them, told apart by whether a script cut explains them, glitches (a picture
+// that leaves and comes back within a few frames, which no cut explains), and
+// stretches of a picture that does not change at all while it is not black.
 #include "motion.h"
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
-FrameMeasure measureFrame(const GreyPicture& picture, const GreyPicture* previous, uint64_t frame) {
-  FrameMeasure m{frame, 0, 0};
+double pictureDifference(const GreyPicture& a, const GreyPicture& b) {
+  const size_t n = a.pixels.size();
+  if (n == 0 || b.pixels.size() != n) return 0;
+  uint64_t difference = 0;
+  for (size_t i = 0; i < n; ++i) difference += uint64_t(std::abs(int(a.pixels[i]) - int(b.pixels[i])));
+  return double(difference) / double(n);
+}
+
+FrameMeasure measureFrame(const GreyPicture& picture, const std::vector<const GreyPicture*>& earlier, uint64_t frame) {
+  FrameMeasure m{frame, 0, 0, {}};
+  for (double& c : m.changeFrom) c = -1;
   const size_t n = picture.pixels.size();
   if (n == 0) return m;
-  uint64_t sum = 0, difference = 0;
+  uint64_t sum = 0;
   for (size_t i = 0; i < n; ++i) sum += picture.pixels[i];
-  if (previous && previous->pixels.size() == n)
-    for (size_t i = 0; i < n; ++i) difference += uint64_t(std::abs(int(picture.pixels[i]) - int(previous->pixels[i])));
   m.level = double(sum) / double(n);
-  m.change = double(difference) / double(n);
+  for (size_t back = 1; back <= std::min(earlier.size(), size_t(GlitchFrames) + 1); ++back) {
+    if (!earlier[back - 1]) break;
+    const double change = pictureDifference(picture, *earlier[back - 1]);
+    if (back == 1)
+      m.change = change;
+    else
+      m.changeFrom[back - 2] = change;
+  }
   return m;
 }
 
@@ -32,13 +47,44 @@ double median(std::vector<double>& values) {
   return values[middle];
 }
 
-// The cut a frame's change belongs to: from the frame before the cut (a
-// recording's frame numbers may sit one off a moment rounded differently) to
-// `settle` frames after it.
-int cutOf(uint64_t frame, const std::vector<ScriptCut>& cuts, uint64_t settle) {
+// The cut a frame's change belongs to: the cut's own frame, or the frame
+// before it (a recording's frame numbers may sit one off a moment rounded
+// differently).
+int cutOf(uint64_t frame, const std::vector<ScriptCut>& cuts) {
   for (size_t k = 0; k < cuts.size(); ++k)
-    if (frame + 1 >= cuts[k].frame && frame <= cuts[k].frame + settle) return int(k);
+    if (frame + 1 >= cuts[k].frame && frame <= cuts[k].frame) return int(k);
   return -1;
+}
+
+// The median change of the frames within `reach` of frame i, itself left out.
+double changeAround(const std::vector<FrameMeasure>& frames, size_t i, size_t reach, std::vector<double>& around) {
+  around.clear();
+  for (size_t j = i > reach ? i - reach : 1; j <= std::min(frames.size() - 1, i + reach); ++j)
+    if (j != i) around.push_back(frames[j].change);
+  return median(around);
+}
+
+// A glitch that begins at frame i: how many frames (1 to GlitchFrames) leave
+// the picture of frame i - 1 before a frame comes back to it, 0 when none
+// does. `back` receives the returning frame's change from frame i - 1.
+int glitchAt(const std::vector<FrameMeasure>& frames, size_t i, double typical, const MotionLimits& limits,
+             double& back) {
+  const double away = frames[i].change;
+  if (!(away >= limits.glitchFactor * typical && away - typical >= limits.glitchFloor)) return 0;
+  double smallest = away;
+  for (int k = 1; k <= GlitchFrames && i + size_t(k) < frames.size(); ++k) {
+    // Only consecutive composed frames: a folder of stills may skip some.
+    const FrameMeasure& returning = frames[i + size_t(k)];
+    if (returning.frame != frames[i - 1].frame + uint64_t(k) + 1) return 0;
+    // Frame i + k - 1, the glitch's last frame if this one comes back, must
+    // still stand apart from the picture before the glitch.
+    const double leave = frames[i + size_t(k) - 1].changeBack(k);
+    if (leave < 0 || leave < limits.glitchAway * away) return 0;
+    smallest = std::min(smallest, leave);
+    back = returning.changeBack(k + 1);
+    if (back >= 0 && back <= limits.glitchBack * smallest) return k;
+  }
+  return 0;
 }
 }  // namespace
 
@@ -47,20 +93,40 @@ std::vector<MotionEvent> findMotionEvents(const std::vector<FrameMeasure>& frame
   std::vector<MotionEvent> events;
   if (fps <= 0) return events;
   const size_t reach = size_t(std::max(2.0, std::round(limits.neighbourhoodSeconds * fps)));
-  const uint64_t settle =
-      uint64_t(std::max(double(limits.cutSettleFrames), std::ceil(limits.cutSettleSeconds * fps)));
 
-  // Jumps. The first frame of a recording has nothing to change from.
+  // Glitches first: their frames' changes are theirs, not jumps of their own.
+  // The first frame of a recording has nothing to change from.
   std::vector<double> around;
+  std::vector<bool> inGlitch(frames.size(), false);
   for (size_t i = 1; i < frames.size(); ++i) {
-    around.clear();
-    for (size_t j = i > reach ? i - reach : 1; j <= std::min(frames.size() - 1, i + reach); ++j)
-      if (j != i) around.push_back(frames[j].change);
-    const double typical = median(around);
+    double back = 0;
+    const double typical = changeAround(frames, i, reach, around);
+    const int length = glitchAt(frames, i, typical, limits, back);
+    if (length == 0) continue;
+    const size_t last = i + size_t(length) - 1;
+    MotionEvent glitch{MotionEvent::Glitch, frames[i].frame, frames[last].frame, frames[i].change, typical,
+                       cutOf(frames[i].frame, cuts)};
+    glitch.back = back;
+    events.push_back(glitch);
+    for (size_t j = i; j <= last + 1; ++j) inGlitch[j] = true;
+    i = last + 1;
+  }
+
+  // Jumps away from a cut's own frame.
+  for (size_t i = 1; i < frames.size(); ++i) {
+    if (inGlitch[i]) continue;
+    const double typical = changeAround(frames, i, reach, around);
     const double change = frames[i].change;
-    if (change > limits.jumpFactor * typical && change - typical >= limits.jumpFloor)
+    // The smaller change of the frames beside it (the first frame of a
+    // recording has no change of its own to compare; 0 when neither has one).
+    double beside = -1;
+    if (i > 1) beside = frames[i - 1].change;
+    if (i + 1 < frames.size()) beside = beside < 0 ? frames[i + 1].change : std::min(beside, frames[i + 1].change);
+    beside = std::max(beside, 0.0);
+    if (change > limits.jumpFactor * typical && change - typical >= limits.jumpFloor &&
+        change > limits.jumpOverNeighbours * beside)
       events.push_back({MotionEvent::Jump, frames[i].frame, frames[i].frame, change, typical,
-                        cutOf(frames[i].frame, cuts, settle)});
+                        cutOf(frames[i].frame, cuts)});
   }
 
   // Freezes: runs of still frames while the picture is not black. A run's
@@ -72,7 +138,7 @@ std::vector<MotionEvent> findMotionEvents(const std::vector<FrameMeasure>& frame
     if (seconds > limits.freezeSeconds) {
       double largest = 0;
       for (size_t j = start; j <= end; ++j) largest = std::max(largest, frames[j].change);
-      events.push_back({MotionEvent::Freeze, frames[start].frame, frames[end].frame, largest, 0, -1});
+      events.push_back({MotionEvent::Freeze, frames[start].frame, frames[end].frame, largest, 0, -1, 0});
     }
   };
   for (size_t i = 1; i < frames.size(); ++i) {
@@ -94,6 +160,6 @@ std::vector<MotionEvent> findMotionEvents(const std::vector<FrameMeasure>& frame
 
 bool motionFails(const std::vector<MotionEvent>& events) {
   for (const MotionEvent& e : events)
-    if (e.kind == MotionEvent::Freeze || e.cut < 0) return true;
+    if (e.kind != MotionEvent::Jump || e.cut < 0) return true;
   return false;
 }

@@ -1,6 +1,6 @@
 // Recordings into measured frames: ffmpeg decodes a video or a folder of PNG
 // frames into small grey pictures over a pipe, and each is measured against
-// the one before as it arrives, so no recording is ever held whole.
+// the few before it as it arrives, so no recording is ever held whole.
 #include "motion.h"
 #include <algorithm>
 #include <cmath>
@@ -57,13 +57,17 @@ bool decode(const std::string& input, FrameOf frameOf, size_t expected, Recordin
     error = "cannot start ffmpeg";
     return false;
   }
-  GreyPicture pictures[2];
+  // The picture being read and the GlitchFrames + 1 before it, in turn.
+  constexpr size_t Kept = GlitchFrames + 2;
+  GreyPicture pictures[Kept];
   for (GreyPicture& p : pictures) p.pixels.resize(size_t(GreyWidth) * GreyHeight);
+  std::vector<const GreyPicture*> earlier;
   size_t count = 0;
-  while (fread(pictures[count % 2].pixels.data(), 1, pictures[count % 2].pixels.size(), pipe) ==
-         pictures[count % 2].pixels.size()) {
-    const GreyPicture* previous = count > 0 ? &pictures[(count + 1) % 2] : nullptr;
-    measures.frames.push_back(measureFrame(pictures[count % 2], previous, frameOf(count)));
+  while (fread(pictures[count % Kept].pixels.data(), 1, pictures[count % Kept].pixels.size(), pipe) ==
+         pictures[count % Kept].pixels.size()) {
+    earlier.clear();
+    for (size_t back = 1; back <= std::min(count, Kept - 1); ++back) earlier.push_back(&pictures[(count - back) % Kept]);
+    measures.frames.push_back(measureFrame(pictures[count % Kept], earlier, frameOf(count)));
     ++count;
   }
   const int status = pclose(pipe);
