@@ -333,3 +333,84 @@ TEST(ScriptCuts, FollowTheTimelineAtTheRecordersRate) {
     EXPECT_LE(double(cuts.back().frame - loading) / fps, timelineLength());
   }
 }
+
+namespace {
+// A virtual clock of the test's own, to run the timeline's holds as the
+// recorder does: one frame time per composed frame.
+int heldFps = 1;
+uint64_t heldFrames = 0;
+float heldClock() { return float(double(heldFrames) / heldFps); }
+void heldFrame() { ++heldFrames; }
+
+// The frame at which each step of the timeline shows: the first frame of the
+// hold that follows it (for a hold, its own first frame).
+std::vector<uint64_t> showingFrames(int fps) {
+  std::vector<uint64_t> frames(size_t(TimelineStepCount), 0);
+  float (*savedClock)() = demoClock;
+  void (*savedFrame)() = demoFrame;
+  demoClock = heldClock;
+  demoFrame = heldFrame;
+  heldFps = fps;
+  heldFrames = uint64_t(loadingFrameCount());
+  size_t waiting = 0;   // the steps from here on wait for the next hold
+  for (int i = 0; i < TimelineStepCount; ++i)
+    if (TimelineScript[i].op == OpHold) {
+      for (size_t k = waiting; k <= size_t(i); ++k) frames[k] = heldFrames;
+      waiting = size_t(i) + 1;
+      holdFor(TimelineScript[i].v[0], false, nullptr);
+    }
+  demoClock = savedClock;
+  demoFrame = savedFrame;
+  return frames;
+}
+
+// The kinds of step whose change shows whole in the next frame, by the
+// script's own table of operations: all but the scene marks, the holds, the
+// overlays' glides, the fades, and the camera shots that glide (a step limit
+// of 0 or more); a shot with a negative limit is a camera cut.
+bool showsAtOnce(const ScriptStep& step) {
+  switch (step.op) {
+    case OpScene:
+    case OpHold:
+    case OpMoveOverlay:
+    case OpFade: return false;
+    case OpShot: return step.v[6] < 0;
+    default: return true;
+  }
+}
+}  // namespace
+
+// Every step that changes the picture at once is named in the cut at the frame
+// where the timeline shows it, whatever else changes in that frame: a kind
+// dropped from the cuts (the camera cuts, say) fails here even where another
+// kind's cut falls on the same frame or a fraction of a second later.
+TEST(ScriptCuts, NameEachKindOfCutAtTheFrameTheTimelineShowsIt) {
+  for (int fps : {10, 20, 30, 60, 144}) {
+    SCOPED_TRACE(fps);
+    const std::vector<ScriptCut> cuts = scriptCuts(fps);
+    const std::vector<uint64_t> showing = showingFrames(fps);
+    std::vector<int> kinds;
+    int cameraCuts = 0;
+    for (int i = 0; i < TimelineStepCount; ++i) {
+      const ScriptStep& step = TimelineScript[i];
+      if (!showsAtOnce(step)) continue;
+      if (std::find(kinds.begin(), kinds.end(), int(step.op)) == kinds.end()) kinds.push_back(int(step.op));
+      cameraCuts += step.op == OpShot;
+      const ScriptCut* cut = nullptr;
+      for (const ScriptCut& c : cuts)
+        if (c.frame == showing[size_t(i)]) cut = &c;
+      ASSERT_NE(cut, nullptr) << "no cut at frame " << showing[size_t(i)] << " for step " << i;
+      EXPECT_NE(std::find(cut->steps.begin(), cut->steps.end(), step.op), cut->steps.end())
+          << "step " << i << " (op " << int(step.op) << ") missing from the cut \"" << cut->what << "\"";
+    }
+    // The script's home, counted once: fourteen kinds of step change the
+    // picture at once, among them the two camera cuts, to the landscape in
+    // the dark (scene 3) and to the origin for the orbit (scene 5).
+    EXPECT_EQ(kinds.size(), 14u);
+    EXPECT_EQ(cameraCuts, 2);
+    // And nothing else is a cut: every timeline cut is some step's frame.
+    for (const ScriptCut& c : cuts)
+      if (c.frame > uint64_t(loadingFrameCount()))
+        EXPECT_FALSE(c.steps.empty()) << c.what;
+  }
+}

@@ -46,9 +46,13 @@ FrameMeasure measureFrame(const GreyPicture& picture, const std::vector<const Gr
 // step changing the picture without a glide (a camera cut or placement, models
 // shown, hidden, placed or turned, the sky, the landscape, an overlay appearing
 // or going, a snapped fade, the fountains, the animations restarting).
+enum ScriptOp : uint8_t;   // the timeline's step kinds (demo/demo.h)
 struct ScriptCut {
   uint64_t frame;        // composed frame number
-  std::string what;
+  std::string what;      // "scene 3: camera cut, sky changed, ..."
+  // The kinds of the steps that change the picture here, in script order, each
+  // once (none for the loading frames).
+  std::vector<ScriptOp> steps = {};
 };
 // The cuts of the whole show as the recorder composes it at `fps` frames per
 // second: the loading frames, then the timeline's holds run on the same

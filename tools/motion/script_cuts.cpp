@@ -3,6 +3,7 @@
 // recorder's, so the frame numbers are the ones a recording has.
 #include "motion.h"
 #include "demo/demo.h"
+#include <algorithm>
 
 namespace {
 int clockFps = 1;
@@ -23,8 +24,8 @@ bool changesPictureAtOnce(const ScriptStep& step) {
   }
 }
 
-const char* describe(const ScriptStep& step) {
-  switch (step.op) {
+const char* describe(ScriptOp op) {
+  switch (op) {
     case OpShot: return "camera cut";
     case OpPlaceCamera: return "camera placed";
     case OpShowSlots: return "models shown";
@@ -59,17 +60,28 @@ std::vector<ScriptCut> scriptCuts(int fps) {
   clockFrames = uint64_t(loading);
   demoClock = virtualClock;
   demoFrame = countFrame;
-  std::string pending = "timeline starts";
+  // Every kind of step since the last hold shows whole in that hold's first
+  // frame; all of them are named, so that none hides behind another.
+  ScriptCut pending{0, "", {}};
+  bool starting = true;
   int scene = 0;
   for (int i = 0; i < TimelineStepCount; ++i) {
     const ScriptStep& step = TimelineScript[i];
     if (step.op == OpScene) scene = step.first;
     if (step.op == OpHold) {
-      if (!pending.empty()) cuts.push_back({clockFrames, "scene " + std::to_string(scene) + ": " + pending});
-      pending.clear();
+      if (starting || !pending.steps.empty()) {
+        pending.frame = clockFrames;
+        pending.what = "scene " + std::to_string(scene) + ": " + (starting ? "timeline starts" : "");
+        for (size_t k = 0; k < pending.steps.size(); ++k)
+          pending.what += std::string(starting || k > 0 ? ", " : "") + describe(pending.steps[k]);
+        cuts.push_back(pending);
+      }
+      pending = ScriptCut{0, "", {}};
+      starting = false;
       holdFor(step.v[0], false, nullptr);
-    } else if (changesPictureAtOnce(step) && pending.empty()) {
-      pending = describe(step);
+    } else if (changesPictureAtOnce(step) &&
+               std::find(pending.steps.begin(), pending.steps.end(), step.op) == pending.steps.end()) {
+      pending.steps.push_back(step.op);
     }
   }
   demoClock = savedClock;
