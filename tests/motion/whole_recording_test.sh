@@ -1,9 +1,10 @@
 #!/bin/bash
 # A whole recording of the show, small (320 x 240 at 20 frames per second),
 # made by zept_record in a run folder of its own beside the stage's DATA and
-# watched by zept_motion: the picture changes smoothly except at the script's
-# cuts and never stands still while it is not black. Prints how long the
-# recording and the check took.
+# watched by zept_motion: the picture changes smoothly except on the frames of
+# the script's cuts, never leaves and comes back within a few frames, and
+# never stands still while it is not black. Prints how long the recording and
+# the check took.
 # Usage: whole_recording_test.sh STAGE ZEPT_MOTION
 set -u
 stage=$1

@@ -1,6 +1,7 @@
 // zept_motion RECORDING: watches a recording of the show frame by frame and
-// lists the jumps away from the script's cuts and the freezes; exits 1 when
-// it finds either, 2 when it cannot read the recording or the command line.
+// lists the jumps on no frame of the script's cuts, the glitches and the
+// freezes; exits 1 when it finds any, 2 when it cannot read the recording or
+// the command line.
 #include "motion.h"
 #include <cerrno>
 #include <cstdio>
@@ -14,11 +15,15 @@ const char* const Usage =
     "Usage: zept_motion [options] RECORDING\n"
     "Checks a recording of the demo in motion. RECORDING is a video (decoded by\n"
     "ffmpeg) or a folder of PNG frames named by their moment, as zept_record\n"
-    "writes them. Every frame is compared with the one before on a small grey\n"
-    "copy; the check lists\n"
-    "  jumps    a change far above the changes within a second around it that\n"
-    "           no cut of the script explains (the cuts come from the engine's\n"
-    "           loading and timeline scripts, at the recording's frame rate),\n"
+    "writes them. Every frame is compared with the four before it on a small\n"
+    "grey copy; the check lists\n"
+    "  jumps    a change far above the changes within a second around it and\n"
+    "           beside it that falls on no cut of the script (the cuts come\n"
+    "           from the engine's loading and timeline scripts, at the\n"
+    "           recording's frame rate; a cut explains the change of its own\n"
+    "           frame, or of the frame before it, nothing after it),\n"
+    "  glitches one to three frames that leave the picture, followed by a frame\n"
+    "           that is back close to the one before them, at a cut or not,\n"
     "  freezes  the picture standing still for over a second while not black.\n"
     "Frames are numbered as the program composes them: the loading frames first,\n"
     "then the timeline, whose seconds are shown beside each finding.\n"
@@ -28,12 +33,13 @@ const char* const Usage =
     "  --from S       the --from the recording was made with (default 0); its\n"
     "                 first picture is the frame at S seconds after the start\n"
     "  --all          also list the jumps that fall on cuts, and the cuts\n"
+    "                 (each with the kinds of script step it shows)\n"
     "  --series FILE  write every frame's number, timeline seconds, level and\n"
-    "                 change to FILE\n"
+    "                 change from the frames 1, 2, 3 and 4 before to FILE\n"
     "  --help         this text\n"
     "\n"
     "Exit status: 0 when the recording moves as the script does, 1 on a jump\n"
-    "away from a cut or a freeze, 2 when it cannot be checked.\n";
+    "on no cut's frame, a glitch or a freeze, 2 when it cannot be checked.\n";
 
 int usageError(const std::string& problem) {
   fprintf(stderr, "zept_motion: %s (see zept_motion --help)\n", problem.c_str());

@@ -1,8 +1,9 @@
 // The motion check of a recording: how much the picture changes from one
 // frame to the next, where the script itself changes it at once (its cuts,
-// taken from the engine's own timeline), and the two faults a still cannot
-// show: a jump far above the frames around it away from a cut, and a picture
-// that stands still for over a second while not black.
+// taken from the engine's own timeline), and the faults a still cannot show:
+// a jump far above the frames around it on no cut's frame, a glitch (a
+// picture that leaves and comes back within three frames, at a cut or not),
+// and a picture that stands still for over a second while not black.
 #pragma once
 #include <cstdint>
 #include <string>
