@@ -161,10 +161,10 @@ std::vector<GreyPicture> shots(int fps, double seconds, double speed, size_t cut
   return pictures;
 }
 
-// A cut's settling as recordings of the show measure it: the glow still
-// holds a share of the old picture, and lets go of it in one step a few frames
-// later (2 at 60 fps, 3 at 20 and 30, 6 at 144), a change of about 6.5 levels
-// where the frames around change 2.4.
+// A cut's settling as recordings of the show measure it: one more step a few
+// frames after the cut (2 at 60 fps, 3 at 20 and 30, 6 at 144), a change of
+// about 6.5 levels where the frames around change 2.4. Here a share of the
+// old picture stays in the new one until then.
 void settle(std::vector<GreyPicture>& p, size_t cutFrame, size_t letGo, double speed) {
   const GreyPicture old = pattern(double(cutFrame - 1) * speed, 1.0);
   for (size_t k = cutFrame; k < cutFrame + letGo; ++k) p[k] = blend(old, p[k], 0.9);

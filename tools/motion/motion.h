@@ -71,7 +71,7 @@ struct MotionLimits {
   // raises the changes of several frames in a row (the opening shot leaves
   // the loading camera at the origin at up to 27 levels a frame against 0.5
   // to 5.5 around it, at 60 and 144 fps, each frame within 1.26 times the
-  // smaller of its neighbours').
+  // smaller of its neighbours'; the cuts stand 3.2 times above theirs or more).
   double jumpFactor = 4.0;
   double jumpFloor = 6.0;
   double jumpOverNeighbours = 2.0;
@@ -86,13 +86,14 @@ struct MotionLimits {
   // levels above it; every frame of the glitch differs from the frame before
   // it by at least `glitchAway` times that change; and the next frame differs
   // from that frame before by at most `glitchBack` times the smallest of
-  // those differences. In recordings of the show at 20, 30, 60 and 144 fps
-  // no frame comes back that close, and the frames after a strong change
-  // (the cuts, the loading steps) stay at 0.94 times it or more: a cut's
-  // settling (the glow's captures of the old picture letting go, one step of
-  // about 6.5 levels two to six frames later) moves on to the new picture. A
-  // pop of 8 levels that is gone the next frame, in a scene changing 2.2
-  // levels a frame, comes back to 0.45 of its change.
+  // those differences. In recordings of the show (the whole of it at 20 fps,
+  // the loading and the stretches around the cuts at 20, 30, 60 and 144 fps)
+  // no frame comes back closer than 0.90 of its change (the orbit's fast
+  // turn and the loading steps; 0.99 at the cuts), a cut's settling included:
+  // the picture after a cut settles in one step of about 6.5 levels two to
+  // six frames later, on from the old picture, not back to it. Pops of 8
+  // levels put into those recordings come back to 0.45 to 0.49 of their
+  // change, black frames to under 0.05.
   double glitchFactor = 3.0;
   double glitchFloor = 4.0;
   double glitchAway = 0.5;
