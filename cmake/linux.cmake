@@ -11,11 +11,35 @@ else()
   set(ZEPT_BIN "${ZEPT_STAGE}/bin")
   find_package(OpenGL REQUIRED COMPONENTS OpenGL GLX EGL)
 endif()
-find_package(GLUT REQUIRED)
-find_package(GLEW REQUIRED)
 find_package(PkgConfig REQUIRED)
+find_package(X11 REQUIRED)
+
+# The programs bring freeglut, GLEW and GLU with them (Debian's static
+# archives, of this build's architecture) and the C++ runtime, so that a
+# machine with another distribution, or without those libraries, starts them:
+# what stays dynamic is the system's OpenGL through its dispatch library
+# (libOpenGL, libGLX, libEGL), its X11 libraries and the C library.
+find_library(ZEPT_GLUT_ARCHIVE NAMES libglut.a REQUIRED)
+find_library(ZEPT_GLEW_ARCHIVE NAMES libGLEW.a REQUIRED)
+find_library(ZEPT_GLU_ARCHIVE NAMES libGLU.a REQUIRED)
+add_library(zept_opengl INTERFACE)
+target_link_libraries(zept_opengl INTERFACE ${ZEPT_GLEW_ARCHIVE} ${ZEPT_GLU_ARCHIVE} OpenGL::GL OpenGL::GLX X11::X11)
+add_library(zept_freeglut INTERFACE)
+target_compile_definitions(zept_freeglut INTERFACE FREEGLUT_STATIC)
+target_link_libraries(zept_freeglut INTERFACE ${ZEPT_GLUT_ARCHIVE} X11::X11 X11::Xxf86vm X11::Xi zept_opengl m)
+# The C++ runtime goes into the programs too (not with the sanitizers, whose
+# runtime wants the shared one), with the two C library functions it would
+# otherwise take from a newer C library than the programs need
+# (runtime_floor.cpp, linked into each program so that it is always used).
+function(zept_own_runtime target)
+  if(NOT ZEPT_SANITIZE)
+    target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/src/platform/linux/runtime_floor.cpp)
+    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+  endif()
+endfunction()
 
 file(GLOB ZEPT_PLATFORM_LINUX CONFIGURE_DEPENDS src/platform/linux/*.cpp)
+list(FILTER ZEPT_PLATFORM_LINUX EXCLUDE REGEX ".*/runtime_floor\\.cpp$")
 file(GLOB ZEPT_PLATFORM_GLUT CONFIGURE_DEPENDS src/platform/glut/*.cpp)
 
 # The engine as one library per variant; the variant only changes the build
@@ -25,7 +49,7 @@ function(zept_engine name dual)
   target_include_directories(${name} PUBLIC src)
   target_compile_options(${name} PRIVATE ${ZEPT_WARNINGS})
   target_compile_definitions(${name} PUBLIC ZEPT_DUAL=${dual})
-  target_link_libraries(${name} PUBLIC GLEW::GLEW OpenGL::GL OpenGL::GLU)
+  target_link_libraries(${name} PUBLIC zept_opengl)
 endfunction()
 
 zept_engine(zept_engine_linux 0)
@@ -35,12 +59,13 @@ zept_engine(zept_engine_dual 1)
 add_library(zept_window_glut STATIC ${ZEPT_PLATFORM_GLUT})
 target_include_directories(zept_window_glut PUBLIC src)
 target_compile_options(zept_window_glut PRIVATE ${ZEPT_WARNINGS})
-target_link_libraries(zept_window_glut PUBLIC GLUT::GLUT GLEW::GLEW OpenGL::GL)
+target_link_libraries(zept_window_glut PUBLIC zept_freeglut)
 
 foreach(variant linux dual)
   add_executable(zept_${variant} src/shell/main.cpp)
   target_compile_options(zept_${variant} PRIVATE ${ZEPT_WARNINGS})
   target_link_libraries(zept_${variant} PRIVATE zept_engine_${variant} zept_window_glut)
+  zept_own_runtime(zept_${variant})
   set_target_properties(zept_${variant} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${ZEPT_BIN}")
 endforeach()
 
@@ -59,6 +84,13 @@ add_custom_target(zept_player ALL DEPENDS "${ZEPT_BIN}/xmms")
 add_executable(zept_malloc_probe tests/probe/malloc_probe.cpp src/platform/linux/shared_memory.cpp)
 target_include_directories(zept_malloc_probe PRIVATE src)
 target_compile_options(zept_malloc_probe PRIVATE ${ZEPT_WARNINGS})
+zept_own_runtime(zept_malloc_probe)
+# Whether the C++ runtime linked into the programs unwinds and draws random
+# numbers on this machine's C library (a program test runs it, as above).
+add_executable(zept_runtime_probe tests/probe/runtime_probe.cpp)
+target_compile_options(zept_runtime_probe PRIVATE ${ZEPT_WARNINGS})
+zept_own_runtime(zept_runtime_probe)
+set_target_properties(zept_runtime_probe PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${ZEPT_BIN}")
 set_target_properties(zept_malloc_probe PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${ZEPT_BIN}")
 if(ZEPT_PROGRAMS_ONLY)
   return()
@@ -106,7 +138,8 @@ if(ZEPT_PLATFORM_RECORD)
   target_include_directories(zept_record PRIVATE src)
   target_compile_options(zept_record PRIVATE ${ZEPT_WARNINGS})
   target_compile_definitions(zept_record PRIVATE ZEPT_DUAL=0)
-  target_link_libraries(zept_record PRIVATE zept_record_choice GLEW::GLEW OpenGL::GL OpenGL::GLU OpenGL::EGL)
+  target_link_libraries(zept_record PRIVATE zept_record_choice zept_opengl OpenGL::EGL)
+  zept_own_runtime(zept_record)
   set_target_properties(zept_record PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${ZEPT_BIN}")
 endif()
 

@@ -23,6 +23,8 @@ export DEBIAN_FRONTEND=noninteractive
 PACKAGES=(
   build-essential cmake ninja-build pkg-config dpkg-dev git
   freeglut3-dev libglew-dev libgl1-mesa-dev libglu1-mesa-dev libegl-dev libegl-mesa0
+  # The programs link freeglut statically; it needs these X11 libraries.
+  libx11-dev libxxf86vm-dev libxi-dev
   libgl1-mesa-dri mesa-utils xvfb x11-apps x11-utils xdotool imagemagick
   googletest libgtest-dev
   mingw-w64 g++-mingw-w64-i686 gcc-mingw-w64-i686
@@ -40,7 +42,7 @@ PACKAGES=(
   # GLEW and Mesa. These packages are Multi-Arch: same, so they install beside
   # the amd64 -dev packages above.
   g++-multilib freeglut3-dev:i386 libglew-dev:i386 libgl-dev:i386 libglu1-mesa-dev:i386
-  libgl1-mesa-dri:i386 libglx-mesa0:i386
+  libgl1-mesa-dri:i386 libglx-mesa0:i386 libx11-dev:i386 libxxf86vm-dev:i386 libxi-dev:i386
 )
 
 stamp=/var/lib/zept-setup.stamp

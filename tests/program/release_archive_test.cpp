@@ -75,6 +75,33 @@ std::string closingLines(bool windows) {
   return crlf;
 }
 
+// Runs a Linux program of the unpacked archive in a mount namespace where
+// freeglut, GLEW and GLU of its architecture read as empty files (as on a
+// machine without them), with a stand-in "xmms" first on PATH that notes the
+// command lines it gets; Esc after `seconds`. The script says on stderr how
+// many of those libraries it hid.
+RunResult runWithoutTheirLibraries(const std::string& folder, const char* architecture, int displayNumber,
+                                   const std::string& playerLog, double seconds) {
+  const std::string tools = makeTempDir("release_player");
+  writeFile(tools + "/xmms", "#!/bin/sh\necho \"$*\" >> '" + playerLog + "'\n");
+  fs::permissions(tools + "/xmms", fs::perms::owner_all);
+  const std::string script = std::string("hidden=0; for lib in /usr/lib/") + architecture + "/libglut.so* /usr/lib/" +
+                             architecture + "/libGLEW.so* /usr/lib/" + architecture +
+                             "/libGLU.so*; do [ -e \"$lib\" ] && mount --bind /dev/null \"$lib\" && "
+                             "[ ! -s \"$lib\" ] && hidden=$((hidden + 1)); done; echo \"hidden $hidden\" >&2; "
+                             "exec ./zept_linux";
+  RunOptions options;
+  options.argv = {"/usr/bin/unshare", "-rm", "/bin/sh", "-c", script};
+  options.workingDirectory = folder;
+  options.displayNumber = displayNumber;
+  options.keys = {{"Escape", seconds}};
+  options.timeoutSeconds = 240;
+  options.environment = {"LC_ALL=C", "PATH=" + tools + ":/usr/bin:/bin"};
+  const RunResult result = runAndWait(options);
+  fs::remove_all(tools);
+  return result;
+}
+
 bool endsWith(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
@@ -196,6 +223,30 @@ TEST(ReleaseArchive, UnpackedItRunsAndHoldsOnlyTheRelease) {
     RunResult r = runUntilEsc(root + "/bin", "zept_linux", false, display.number);
     ASSERT_TRUE(r.exited) << r.err;
     EXPECT_EQ(r.status, 0) << describeRun(r);
+    EXPECT_TRUE(endsWith(stripColours(r.out), closingLines(false))) << r.out;
+  }
+  // On a machine without freeglut, GLEW and GLU the programs start and play
+  // past loading: the music starts when loading ends, and Esc ends the run
+  // with the closing lines.
+  const bool ownNamespace = system("unshare -rm true > /dev/null 2>&1") == 0;
+  if (!ownNamespace)
+    std::printf("no mount namespace of our own here (unshare -rm): the release is not started without its libraries\n");
+  struct Stripped {
+    const char* folder;
+    const char* architecture;
+    bool runs;
+  };
+  for (const Stripped& s : {Stripped{"bin", "x86_64-linux-gnu", ownNamespace},
+                            Stripped{"bin32", "i386-linux-gnu", ownNamespace && linux32Choice().runs}}) {
+    if (!s.runs) continue;
+    SCOPED_TRACE(std::string(s.folder) + "/zept_linux without freeglut, GLEW and GLU");
+    const std::string log = unpacked + "/player-" + s.folder + ".log";
+    RunResult r = runWithoutTheirLibraries(root + "/" + s.folder, s.architecture, display.number, log, 30);
+    ASSERT_TRUE(r.exited) << describeRun(r);
+    EXPECT_EQ(r.status, 0) << describeRun(r);
+    EXPECT_TRUE(std::regex_search(r.err, std::regex("hidden [1-9]"))) << r.err;
+    EXPECT_EQ(r.err.find("error while loading shared libraries"), std::string::npos) << r.err;
+    EXPECT_EQ(readFile(log).rfind("../DATA/aud/zept_hm.ogg -p\n", 0), 0u) << "the music never started: " << readFile(log);
     EXPECT_TRUE(endsWith(stripColours(r.out), closingLines(false))) << r.out;
   }
   std::printf("%s\n", linux32Choice().line.c_str());

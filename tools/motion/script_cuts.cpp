@@ -6,11 +6,6 @@
 #include <algorithm>
 
 namespace {
-int clockFps = 1;
-uint64_t clockFrames = 0;
-float virtualClock() { return float(double(clockFrames) / clockFps); }
-void countFrame() { ++clockFrames; }
-
 // The steps whose change shows in the next frame whole; the others glide
 // (a camera shot with a step limit, an overlay moving, a fade) or change nothing.
 bool changesPictureAtOnce(const ScriptStep& step) {
@@ -52,14 +47,13 @@ std::vector<ScriptCut> scriptCuts(int fps) {
   const int loading = loadingFrameCount();
   for (int frame = 0; frame < loading; ++frame) cuts.push_back({uint64_t(frame), "loading step"});
 
-  // The holds themselves decide how many frames each one draws; nothing else
-  // of the script runs here (no models, no pictures, no camera).
-  float (*savedClock)() = demoClock;
-  void (*savedFrame)() = demoFrame;
-  clockFps = fps;
-  clockFrames = uint64_t(loading);
-  demoClock = virtualClock;
-  demoFrame = countFrame;
+  // The holds themselves decide how many frames each one draws: the frame
+  // each begins at, on the recorder's clock (nothing else of the script runs).
+  std::vector<uint64_t> holdStart(size_t(TimelineStepCount), 0);
+  walkTimelineFrames(
+      fps, uint64_t(loading),
+      [](int step, uint64_t frame, void* data) { (*static_cast<std::vector<uint64_t>*>(data))[size_t(step)] = frame; },
+      &holdStart);
   // Every kind of step since the last hold shows whole in that hold's first
   // frame; all of them are named, so that none hides behind another.
   ScriptCut pending{0, "", {}};
@@ -70,7 +64,7 @@ std::vector<ScriptCut> scriptCuts(int fps) {
     if (step.op == OpScene) scene = step.first;
     if (step.op == OpHold) {
       if (starting || !pending.steps.empty()) {
-        pending.frame = clockFrames;
+        pending.frame = holdStart[size_t(i)];
         pending.what = "scene " + std::to_string(scene) + ": " + (starting ? "timeline starts" : "");
         for (size_t k = 0; k < pending.steps.size(); ++k)
           pending.what += std::string(starting || k > 0 ? ", " : "") + describe(pending.steps[k]);
@@ -78,13 +72,10 @@ std::vector<ScriptCut> scriptCuts(int fps) {
       }
       pending = ScriptCut{0, "", {}};
       starting = false;
-      holdFor(step.v[0], false, nullptr);
     } else if (changesPictureAtOnce(step) &&
                std::find(pending.steps.begin(), pending.steps.end(), step.op) == pending.steps.end()) {
       pending.steps.push_back(step.op);
     }
   }
-  demoClock = savedClock;
-  demoFrame = savedFrame;
   return cuts;
 }
