@@ -33,14 +33,14 @@ target_link_libraries(zept_freeglut INTERFACE ${ZEPT_GLUT_ARCHIVE} X11::X11 X11:
 # (runtime_floor.cpp, linked into each program so that it is always used).
 function(zept_own_runtime target)
   if(NOT ZEPT_SANITIZE)
-    target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/src/platform/linux/runtime_floor.cpp)
+    target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/src/targets/linux/runtime_floor.cpp)
     target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
   endif()
 endfunction()
 
-file(GLOB ZEPT_PLATFORM_LINUX CONFIGURE_DEPENDS src/platform/linux/*.cpp)
+file(GLOB ZEPT_PLATFORM_LINUX CONFIGURE_DEPENDS src/targets/linux/*.cpp)
 list(FILTER ZEPT_PLATFORM_LINUX EXCLUDE REGEX ".*/runtime_floor\\.cpp$")
-file(GLOB ZEPT_PLATFORM_GLUT CONFIGURE_DEPENDS src/platform/glut/*.cpp)
+file(GLOB ZEPT_PLATFORM_GLUT CONFIGURE_DEPENDS src/targets/glut/*.cpp)
 
 # The engine as one library per variant; the variant only changes the build
 # tag and whether the per-frame shading child process is used.
@@ -81,7 +81,7 @@ add_custom_target(zept_player ALL DEPENDS "${ZEPT_BIN}/xmms")
 
 # What the allocator settings of the programs come to in this build's C
 # library (a program test runs it, the 32-bit one where the kernel allows).
-add_executable(zept_malloc_probe tests/probe/malloc_probe.cpp src/platform/linux/shared_memory.cpp)
+add_executable(zept_malloc_probe tests/probe/malloc_probe.cpp src/targets/linux/shared_memory.cpp)
 target_include_directories(zept_malloc_probe PRIVATE src)
 target_compile_options(zept_malloc_probe PRIVATE ${ZEPT_WARNINGS})
 zept_own_runtime(zept_malloc_probe)
@@ -123,15 +123,15 @@ endif()
 
 # zept_record: the same engine with a headless platform side (EGL, a virtual
 # clock advancing one frame per composed frame, a frame grabber). Every file of
-# src/platform/record belongs to it, its main included; its options and its
+# src/targets/record belongs to it, its main included; its options and its
 # choice of frames (which are drawn, which kept, how a range splits into
 # stretches) as a library of its own, which the unit tests link without the
 # program.
-file(GLOB ZEPT_PLATFORM_RECORD CONFIGURE_DEPENDS src/platform/record/*.cpp)
+file(GLOB ZEPT_PLATFORM_RECORD CONFIGURE_DEPENDS src/targets/record/*.cpp)
 list(FILTER ZEPT_PLATFORM_RECORD EXCLUDE REGEX ".*/record_(choice|options)\\.cpp$")
-file(GLOB ZEPT_RECORD_SHARED CONFIGURE_DEPENDS src/platform/linux/shared_*.cpp)
+file(GLOB ZEPT_RECORD_SHARED CONFIGURE_DEPENDS src/targets/linux/shared_*.cpp)
 if(ZEPT_PLATFORM_RECORD)
-  add_library(zept_record_choice STATIC src/platform/record/record_choice.cpp src/platform/record/record_options.cpp)
+  add_library(zept_record_choice STATIC src/targets/record/record_choice.cpp src/targets/record/record_options.cpp)
   target_include_directories(zept_record_choice PUBLIC src)
   target_compile_options(zept_record_choice PRIVATE ${ZEPT_WARNINGS})
   add_executable(zept_record ${ZEPT_PORTABLE} ${ZEPT_PLATFORM_RECORD} ${ZEPT_RECORD_SHARED})

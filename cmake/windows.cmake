@@ -8,8 +8,8 @@ if(NOT EXISTS "${ZEPT_FREEGLUT}/lib/libfreeglut_static.a")
   message(FATAL_ERROR "No Windows freeglut in ${ZEPT_FREEGLUT}: run scripts/setup.sh")
 endif()
 
-file(GLOB ZEPT_PLATFORM_WINDOWS CONFIGURE_DEPENDS src/platform/windows/*.cpp)
-file(GLOB ZEPT_PLATFORM_GLUT CONFIGURE_DEPENDS src/platform/glut/*.cpp)
+file(GLOB ZEPT_PLATFORM_WINDOWS CONFIGURE_DEPENDS src/targets/windows/*.cpp)
+file(GLOB ZEPT_PLATFORM_GLUT CONFIGURE_DEPENDS src/targets/glut/*.cpp)
 
 if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
   set(ZEPT_BIN "${ZEPT_STAGE}/bin64")

@@ -1,6 +1,6 @@
 // The one seam between the portable engine and a target. Portable code never
 // asks which platform it runs on: it calls these free functions, and the build
-// links the side that matches the target (platform/linux, platform/windows, or
+// links the side that matches the target (targets/linux, targets/windows, or
 // a headless side such as the recorder's). Window-system calls live apart, in
 // window.h, so that a program without a window replaces them as one unit.
 #pragma once

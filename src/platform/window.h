@@ -1,5 +1,5 @@
 // Window-system calls: window or full-screen mode, title, cursor, callbacks,
-// buffer swap, event pump. GLUT serves the four programs (platform/glut); a
+// buffer swap, event pump. GLUT serves the four programs (targets/glut); a
 // headless program supplies its own file with the same functions.
 #pragma once
 

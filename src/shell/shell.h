@@ -16,9 +16,6 @@ void negotiateDisplay(int* argc, char** argv);  // three game modes, then the 80
 void reportDriver(const char* renderer, const char* vendor, const char* version);
 void readScreenSize();  // ScreenSize from the last requested mode
 
-// True when a processor identification line names an AMD processor (the AMD
-// build's start-up check): "AMD", "amd", "Athlon", "ATHLON" or "athlon" anywhere.
-bool processorNamesAmd(const char* identification);
 
 // ---- Input --------------------------------------------------------------
 void keyDown(unsigned char key, int x, int y);

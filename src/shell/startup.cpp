@@ -12,13 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 
-bool processorNamesAmd(const char* identification) {
-  const char* const Marks[] = {"AMD", "amd", "Athlon", "ATHLON", "athlon"};
-  for (const char* mark : Marks)
-    if (strstr(identification, mark)) return true;
-  return false;
-}
-
 namespace {
 const char* const ModeStrings[3] = {"1024x768:32", "800x600:32", "800x600:16"};
 

@@ -4,7 +4,7 @@
 // threshold is served again from the heap without faulting its pages in again.
 // Built with the programs (the 32-bit build too), so that a test can run it
 // wherever the kernel executes that build's code.
-#include "platform/linux/start_settings.h"
+#include "targets/linux/start_settings.h"
 #include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>

@@ -4,8 +4,8 @@
 // GLEW, or wglGetProcAddress on Windows, would give).
 #include "console_capture.h"
 #include "shell/shell.h"
-#include "platform/linux/shared.h"
-#include "platform/windows/extension_lookup.h"
+#include "targets/linux/shared.h"
+#include "targets/windows/extension_lookup.h"
 #include "platform/gl_api.h"
 #include <gtest/gtest.h>
 #include <cstdint>

@@ -5,7 +5,7 @@
 #include "shell/shell.h"
 #include "demo/demo.h"
 #include "platform/platform.h"
-#include "platform/windows/pointer_centre.h"
+#include "targets/windows/pointer_centre.h"
 #include <gtest/gtest.h>
 #include <climits>
 

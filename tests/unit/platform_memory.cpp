@@ -3,7 +3,7 @@
 // again. glibc's default thresholds give every such page back to the system
 // at the end of the frame (about 6 000 faults a frame below).
 #include "platform/platform.h"
-#include "platform/linux/start_settings.h"
+#include "targets/linux/start_settings.h"
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <sys/resource.h>

@@ -3,7 +3,7 @@
 // PATH the list must be the one the shell itself searches, or a player in
 // /usr/local/bin would be skipped; a folder whose name holds ':' cannot stand
 // in PATH at all.
-#include "platform/linux/start_settings.h"
+#include "targets/linux/start_settings.h"
 #include "fixtures.h"
 #include <gtest/gtest.h>
 #include <cstdio>

@@ -1,9 +1,9 @@
 // Which folder of src/ may include which: the layers run one way. The seam
-// headers of src/platform/ are the bottom, base/ (console, screen size,
-// capability flags, text encoding) sits on them, then the assets and the
-// music, the renderer, the demo and the shell; each platform side is the top
-// of its own program. A folder that is not in the table fails the test, so a
-// new one gets its place on purpose.
+// headers of src/platform/ are the bottom and hold nothing else, base/
+// (console, screen size, capability flags, text encoding) sits on them, then
+// the assets and the music, the renderer, the demo and the shell; each
+// target's side (src/targets/) is the top of its own program. A folder that is
+// not in the table fails the test, so a new one gets its place on purpose.
 #include <gtest/gtest.h>
 #include <filesystem>
 #include <fstream>
@@ -28,12 +28,13 @@ const Layer Layers[] = {
     {"render", {"platform", "base", "assets"}},
     {"demo", {"platform", "base", "assets", "audio", "render"}},
     {"shell", {"platform", "base", "assets", "audio", "render", "demo"}},
-    // The sides: each the top of its program. The recorder links the Linux
-    // side's shared pieces and drives the demo (scene times, stage pictures).
-    {"platform/glut", {"platform"}},
-    {"platform/linux", {"platform", "base"}},
-    {"platform/windows", {"platform", "base", "shell"}},
-    {"platform/record", {"platform", "base", "assets", "demo", "shell", "platform/linux"}},
+    // The targets' sides: each the top of its program. The recorder links the
+    // Linux side's shared pieces and drives the demo (scene times, chapters,
+    // stage pictures).
+    {"targets/glut", {"platform"}},
+    {"targets/linux", {"platform", "base"}},
+    {"targets/windows", {"platform", "base"}},
+    {"targets/record", {"platform", "base", "assets", "demo", "shell", "targets/linux"}},
 };
 
 const fs::path Source = (fs::path(__FILE__).parent_path() / "../../src").lexically_normal();
@@ -138,4 +139,14 @@ TEST(FolderLayers, TheLoopCheckFindsALoop) {
             (std::vector<std::string>{"demo", "render"}));
   EXPECT_EQ(foldersOnLoops({{"shell", {"demo"}}, {"demo", {"render"}}, {"render", {"base"}}}),
             std::vector<std::string>{});
+}
+
+// src/platform/ is the seam alone: its headers and nothing else, so a reader
+// finds every target's own code under src/targets/.
+TEST(FolderLayers, ThePlatformFolderHoldsOnlyTheSeamHeaders) {
+  std::vector<std::string> others;
+  for (const auto& entry : fs::directory_iterator(Source / "platform"))
+    if (!entry.is_regular_file() || entry.path().extension() != ".h") others.push_back(entry.path().filename().string());
+  EXPECT_EQ(others, std::vector<std::string>{});
+  EXPECT_TRUE(fs::exists(Source / "platform" / "platform.h"));
 }

@@ -2,7 +2,7 @@
 // which frames a run keeps and draws, where a range ends, how it splits into
 // the stretches of --jobs and --stretch, how the renderer's threads are
 // shared out and how the stretches' progress adds up.
-#include "platform/record/record_choice.h"
+#include "targets/record/record_choice.h"
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>

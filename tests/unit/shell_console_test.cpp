@@ -2,6 +2,7 @@
 // library's own converter, column counting for check lines, the processor rule.
 #include "base/encoding.h"
 #include "shell/shell.h"
+#include "targets/windows/processor_names.h"
 #include <gtest/gtest.h>
 #include <iconv.h>
 #include <cstring>

@@ -5,8 +5,8 @@
 #include "platform/gl_api.h"
 #include "base/base.h"
 #include "base/encoding.h"
-#include "platform/windows/pointer_centre.h"
-#include "platform/windows/extension_lookup.h"
+#include "targets/windows/pointer_centre.h"
+#include "targets/windows/extension_lookup.h"
 #include <cstdio>
 #include <cstring>
 #include <ctime>

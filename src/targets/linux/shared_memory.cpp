@@ -10,7 +10,7 @@
 // Fixed thresholds make every run the fast one. Large zero-filled tables take
 // their blocks from mmap, which hands out untouched zero pages.
 #include "platform/platform.h"
-#include "platform/linux/start_settings.h"
+#include "targets/linux/start_settings.h"
 #include <malloc.h>
 #include <sys/mman.h>
 

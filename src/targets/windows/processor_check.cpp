@@ -2,7 +2,8 @@
 // processor identification into a temporary file, which is read and removed.
 // Other Windows builds have no check.
 #include "platform/platform.h"
-#include "shell/shell.h"
+#include "base/base.h"
+#include "targets/windows/processor_names.h"
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

@@ -2,8 +2,8 @@
 // time per composed frame, read by the frame clock and the demo's time base
 // alike, so a recording repeats frame for frame whatever the machine's speed.
 // Also the frame start (random seed, the dual build's child) and build tag.
-#include "platform/record/record.h"
-#include "platform/linux/shared.h"
+#include "targets/record/record.h"
+#include "targets/linux/shared.h"
 #include "platform/platform.h"
 #include <cstdlib>
 #include <ctime>

@@ -4,8 +4,8 @@
 // build the per-frame child process. Console, OpenGL binding, paths and mouse
 // are shared with the recorder (shared_*.cpp).
 #include "platform/platform.h"
-#include "platform/linux/shared.h"
-#include "platform/linux/start_settings.h"
+#include "targets/linux/shared.h"
+#include "targets/linux/start_settings.h"
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 // (uncompressed) deflate blocks, which every PNG reader accepts. The files
 // are larger than compressed ones, but exact and cheap to write. This is the
 // PNG writer of the recorder's outputs (record_output.cpp) and --stages.
-#include "platform/record/record.h"
+#include "targets/record/record.h"
 #include <cerrno>
 #include <cstdio>
 #include <unistd.h>

@@ -1,7 +1,7 @@
 // The recorder's music side: nothing plays. The moment the program starts the
 // track is remembered, and the video receives the track from that moment when
 // it is finalised, as a listener of the real program would hear it.
-#include "platform/record/record.h"
+#include "targets/record/record.h"
 #include "platform/platform.h"
 #include <climits>
 #include <cstdlib>

@@ -5,7 +5,7 @@
 // stretch's part) and every still checked, or on a failure the unfinished
 // part removed. Which frames are kept: record_choice.h; the end itself:
 // record_exit.cpp.
-#include "platform/record/record.h"
+#include "targets/record/record.h"
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>

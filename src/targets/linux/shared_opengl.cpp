@@ -3,7 +3,7 @@
 // driver decides). The check lines are the engine's, from what is found here.
 #include "platform/platform.h"
 #include "platform/gl_api.h"
-#include "platform/linux/shared.h"
+#include "targets/linux/shared.h"
 #include <cstdio>
 
 ExtensionsFound linuxExtensionsFound() {

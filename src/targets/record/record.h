@@ -5,7 +5,7 @@
 // the command line asks for and which frames are drawn and kept is decided
 // apart, in record_choice.h.
 #pragma once
-#include "platform/record/record_choice.h"
+#include "targets/record/record_choice.h"
 #include <csignal>
 #include <cstdint>
 #include <string>

@@ -16,7 +16,7 @@
 //   <still>-stages.txt     the wall-clock cost of each stage in milliseconds
 // Each boundary waits for the driver (glFinish) so that the costs belong to
 // their stage; the time spent reading pictures back is left out.
-#include "platform/record/record.h"
+#include "targets/record/record.h"
 #include "platform/gl_api.h"
 #include "assets/assets.h"
 #include <cerrno>

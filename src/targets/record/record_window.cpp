@@ -2,7 +2,7 @@
 // "entered" as a headless Mesa context (EGL surfaceless, desktop compatibility
 // profile, a pbuffer of the chosen size), and every buffer swap reads the
 // finished picture back and moves the virtual clock on by one frame.
-#include "platform/record/record.h"
+#include "targets/record/record.h"
 #include "platform/window.h"
 #include "platform/gl_api.h"
 #include <EGL/egl.h>

@@ -3,7 +3,7 @@
 // the end), so a log holds some twenty lines instead of one endless one.
 // A child of --jobs shows nothing: it reports its frames to the parent, which
 // shows one line for the whole run.
-#include "platform/record/record.h"
+#include "targets/record/record.h"
 #include <algorithm>
 #include <cstdio>
 #include <unistd.h>

@@ -4,7 +4,7 @@
 // _exit. The C library's exit is never used: its handlers would run in the
 // reverse order of registration, the driver's (registered when the context
 // opens) first, while the context is current and the renderer's threads run.
-#include "platform/record/record.h"
+#include "targets/record/record.h"
 #include "platform/platform.h"
 #include <csignal>
 #include <cstdio>

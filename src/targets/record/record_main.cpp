@@ -3,7 +3,7 @@
 // usual entry sequence, which ends the run when the demo is over. --join
 // only joins parts; --jobs hands the range to child processes (record_jobs.cpp).
 // Every way out goes through endRecording (record_exit.cpp).
-#include "platform/record/record.h"
+#include "targets/record/record.h"
 #include "demo/demo.h"
 #include "platform/platform.h"
 #include "shell/shell.h"

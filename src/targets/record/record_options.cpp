@@ -2,7 +2,7 @@
 // checked whole (no trailing letters, no negative times), and every moment
 // against the range and the demo's end, so a typo ends the run with a message
 // before anything is drawn.
-#include "platform/record/record_choice.h"
+#include "targets/record/record_choice.h"
 #include <algorithm>
 #include <cerrno>
 #include <cmath>

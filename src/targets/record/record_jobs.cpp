@@ -7,7 +7,7 @@
 // frame counts the children leave in a shared page, ends every child when one
 // fails or on a stop signal (each removes what it left half done), and joins
 // the video parts. A parent that dies takes its children with it.
-#include "platform/record/record.h"
+#include "targets/record/record.h"
 #include <cerrno>
 #include <climits>
 #include <csignal>

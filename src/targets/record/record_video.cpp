@@ -5,7 +5,7 @@
 // span. Each part names the stretch it holds in a metadata tag ("zept_part":
 // K/N FIRST END FPS ENDS-WITH-SHOW), so a join can check that the parts
 // follow each other and that none came back short.
-#include "platform/record/record.h"
+#include "targets/record/record.h"
 #include "demo/demo.h"
 #include <cerrno>
 #include <cstdio>

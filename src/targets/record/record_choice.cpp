@@ -1,5 +1,5 @@
 // Which frames the recorder draws and keeps, from its settings alone.
-#include "platform/record/record_choice.h"
+#include "targets/record/record_choice.h"
 #include <algorithm>
 #include <cmath>
 
