@@ -1,5 +1,6 @@
 // Assets: the model store and its triangle pool, the model, image and terrain
-// loaders, the texture registry, and the one-time world initialisation.
+// loaders and the texture registry (what the renderer prepares once with
+// them, the world, is the renderer's: render.h).
 // Everything is a fixed table addressed by small integers; loaders fail
 // silently and leave their target as it was.
 #pragma once
@@ -99,9 +100,12 @@ void rebuildBlockBounds();
 void unloadSlot(int slot);
 void buildSlotBuffers(int slot);
 void buildPartBuffers(int slot, int part, uint64_t first, uint64_t last);
-void setSlotPosition(int slot, float a, float b, float c);
-void setSlotPositionMirrored(int slot, float a, float b, float c);
-void setSlotRotation(int slot, float a, float b, float c);
+// Scene coordinates (x, y, z) go into OpenGL's as (x, y, -z).
+void setSlotPosition(int slot, float x, float y, float z);
+// The mirrored form takes z first and mirrors x and z: (-x, y, -z).
+void setSlotPositionMirrored(int slot, float z, float y, float x);
+// Turns in degrees about the three axes, stored as 360 less each.
+void setSlotRotation(int slot, float x, float y, float z);
 void setSlotVisible(int slot, int flag);
 void releasePool();            // shutdown: frees every triangle record
 Triangle* allocatePoolPage();  // one zero-filled page, null when none; releasePool frees it
@@ -157,32 +161,3 @@ extern uint16_t mapHeight;
 extern uint8_t landscapeEnabled;
 
 void loadTerrain(const char* mapName);
-
-// ---- World initialisation ---------------------------------------------------
-extern float SinTable[361];
-extern float CosTable[361];
-extern uint8_t blockVisible[8192];
-extern uint32_t blockVisibleCounter;
-extern uint32_t ToonRamp;           // OpenGL name of the 1D ramp texture
-extern float ToonRampValues[32];
-extern float LightDirection[3];
-extern uint32_t RenderTextures[8];
-
-void initWorld();
-void createScreenCopyTextures();
-// The stages of initWorld around its window step (the hidden cursor), in the
-// order initWorld runs them; tests without a window call them directly.
-void prepareLookupTables();   // sine and cosine, block flags, part buffers, ramp values
-void prepareRenderState();    // blending, extensions, depth and culling, textures, ramp
-void loadWorldAssets();       // terrain and water textures, grass and sky models
-// The world's models as loadWorldAssets loads them, in order. The grass is
-// named with slashes and spelt the target's way first; the sky domes are
-// named the Windows way on every target and the loader turns the backslashes.
-struct WorldModelFile {
-  const char* path;
-  int slot;
-  bool targetSpelling;   // through platformPath before loading
-};
-constexpr int WorldModelCount = 5;
-extern const WorldModelFile WorldModelFiles[WorldModelCount];
-

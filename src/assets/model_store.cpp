@@ -259,25 +259,25 @@ void clearWrittenPartBuffers() {
   }
 }
 
-void setSlotPosition(int slot, float a, float b, float c) {
+void setSlotPosition(int slot, float x, float y, float z) {
   float* position = ModelStore.slots[slot].position;
-  position[0] = a;
-  position[1] = b;
-  position[2] = -c;
+  position[0] = x;
+  position[1] = y;
+  position[2] = -z;
 }
 
-void setSlotPositionMirrored(int slot, float a, float b, float c) {
+void setSlotPositionMirrored(int slot, float z, float y, float x) {
   float* position = ModelStore.slots[slot].position;
-  position[0] = -c;
-  position[1] = b;
-  position[2] = -a;
+  position[0] = -x;
+  position[1] = y;
+  position[2] = -z;
 }
 
-void setSlotRotation(int slot, float a, float b, float c) {
+void setSlotRotation(int slot, float x, float y, float z) {
   float* rotation = ModelStore.slots[slot].rotation;
-  rotation[0] = 360 - a;
-  rotation[1] = 360 - b;
-  rotation[2] = 360 - c;
+  rotation[0] = 360 - x;
+  rotation[1] = 360 - y;
+  rotation[2] = 360 - z;
 }
 
 void setSlotVisible(int slot, int flag) { ModelStore.slots[slot].visible = int32_t(uint8_t(flag)); }

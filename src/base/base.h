@@ -36,10 +36,20 @@ extern FILE* LogFile;
 // sets it), and the edge of the square screen-copy texture.
 struct ScreenSizeRecord { int32_t width, height; };
 extern ScreenSizeRecord ScreenSize;
-extern float ScreenCopySize;   // edge of the square screen-copy texture: 512
+extern float ScreenCopySize;   // edge of the square screen-copy texture: ScreenCopyEdge
+// The scene square's largest edge: the screen copy, and the glow capture of a
+// cut, which takes the whole square.
+constexpr int ScreenCopyEdge = 512;
 // Keys held down, by character code; the shell's keyboard callbacks keep it,
 // the free-flight camera reads it.
 extern uint8_t keysDown[256];
+
+// ---- Angles -------------------------------------------------------------
+// The engine converts degrees with pi taken as 3.14, everywhere: its camera,
+// its tables and its pictures are made with that value, so every conversion
+// uses this one and none uses the true pi.
+constexpr double EnginePi = 3.14;
+inline double engineRadians(double degrees) { return degrees / 180.0 * EnginePi; }
 
 // ---- Capabilities -------------------------------------------------------
 extern int32_t multitextureAvailable;

@@ -6,12 +6,13 @@
 #include "base/base.h"
 #include <cmath>
 
+CameraRecord Camera;
 bool pointerTurnsCamera = true;
 
 namespace {
-// Degrees to radians with pi taken as 3.14: the whole engine converts this way,
-// so the view, the sky placement and the landscape agree with each other.
-constexpr double DegreesToRadians = 3.14 / 180.0;
+// Degrees to radians with the engine's pi (EnginePi), as one factor, so that
+// the free flight's steps round as they always have.
+constexpr double DegreesToRadians = EnginePi / 180.0;
 
 // Brings an angle into 0..360 by whole turns. Repeated subtraction keeps the
 // value exact for the small angles the program produces; an angle too large
@@ -77,7 +78,7 @@ void placeCamera(float x, float y, float z) {
 }
 
 void computeViewAngles() {
-  const float k = float(180.0 / 3.14);
+  const float k = float(180.0 / EnginePi);
   float eyeX = float(-Camera.position[0]), eyeY = float(-Camera.position[1]);
   float eyeZ = float(Camera.position[2]);
   float lookX = float(Camera.lookPoint[0]), lookY = float(Camera.lookPoint[1]);
@@ -96,8 +97,8 @@ void computeViewAngles() {
   else Camera.pitch = 360 - q;
 }
 
-float sinDeg(float degrees) { return float(std::sin(double(wrapDegrees(degrees)) / 180 * 3.14)); }
-float cosDeg(float degrees) { return float(std::cos(double(wrapDegrees(degrees)) / 180 * 3.14)); }
+float sinDeg(float degrees) { return float(std::sin(engineRadians(wrapDegrees(degrees)))); }
+float cosDeg(float degrees) { return float(std::cos(engineRadians(wrapDegrees(degrees)))); }
 
 void freeFlightStep() {
   Camera.yaw = wrapDegrees(Camera.yaw);

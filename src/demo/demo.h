@@ -27,9 +27,29 @@ constexpr unsigned OverlayClosingLogo = 111;
 constexpr unsigned OverlayStripFirst = 201;   // "ef_1.tga" to "ef_9.tga": ids 201 to 209
 constexpr int StripPictureCount = 9;
 
+// ---- The frame ---------------------------------------------------------------------
+// One frame of the demo: the fade moves on, then the renderer composes the
+// view the demo hands it (the camera, the fade's tint, the landscape switch,
+// the particle and overlay passes). The holds and the loading steps draw
+// their frames through demoFrame, which is this.
+void composeDemoFrame();
+FrameView demoView();
+
 // ---- Camera -----------------------------------------------------------------
-// The Camera record itself is the frame's (render.h): the frame draws from
-// it, the controller below moves it.
+// The shot controller's record: the eye, its angles and where it glides to.
+// The controller below moves it; the shell's mouse look turns it.
+struct CameraRecord {
+  double position[3];     // for an eye at scene (x, y, z): (-x, -y, z)
+  float pitch, yaw, roll;
+  double lookPoint[3];
+  double eyeTarget[3];
+  double lookTarget[3];
+  double eyeVelocity[3];
+  double lookVelocity[3];
+  double stepLimit;
+  double damping;
+};
+extern CameraRecord Camera;
 // Whether pointer motion turns the camera (the shell's mouse look). Off while
 // the loading phase holds the camera at the origin, on from the timeline's start.
 extern bool pointerTurnsCamera;
@@ -95,8 +115,13 @@ extern OverlayEntry OverlayTable[OverlayCount];
 // frame after). Only defineOverlay raises it; nothing lowers it.
 extern unsigned overlayIdsInUse;
 
-// The FadeTint record is the frame's (render.h); the demo sets its target
-// and the frame's fade pass (stepFade) moves it on.
+// The fade: the script sets its target, stepFade moves the current tint
+// towards it once a frame, and the frame multiplies the picture by it.
+struct FadeTintRecord {
+  float current[3];
+  float target[3];
+};
+extern FadeTintRecord FadeTint;
 
 uint32_t defineOverlay(unsigned id, float x, float y, float width, float height, const char* name,
                        float red, float green, float blue, float alpha);

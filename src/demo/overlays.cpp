@@ -7,6 +7,7 @@
 #include "platform/gl_api.h"
 
 OverlayEntry OverlayTable[OverlayCount];
+FadeTintRecord FadeTint = {{1, 1, 1}, {1, 1, 1}};
 unsigned overlayIdsInUse = 0;
 
 namespace {

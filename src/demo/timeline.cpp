@@ -8,7 +8,7 @@
 #include <cmath>
 
 float (*demoClock)() = demoSeconds;
-void (*demoFrame)() = composeFrame;
+void (*demoFrame)() = composeDemoFrame;
 
 TimelineAnimationRecord TimelineAnimation;
 

@@ -3,22 +3,22 @@
 // height, tilted with the slope and tinted with the cell's colour and light.
 #include "render/render.h"
 #include "assets/assets.h"
+#include "base/base.h"
 #include "platform/gl_api.h"
 #include <cmath>
 
 namespace {
 constexpr float FocusDistance = 18;
 constexpr int WindowHalf = 6;
-constexpr double Pi = 3.14;
 
 float halfHeight(const TerrainCell& cell) { return float(cell.elevation - 128) / 2.0f; }
 }  // namespace
 
 GrassPlacement grassPlacement(const double position[3], float pitch, float yaw, int width, int height) {
   const float px = float(position[0]), pz = float(position[2]);
-  const float cosPitch = float(std::cos(pitch / 180.0 * Pi));
-  const float sinYaw = float(std::sin(yaw / 180.0 * Pi));
-  const float cosYaw = float(std::cos(yaw / 180.0 * Pi));
+  const float cosPitch = float(std::cos(engineRadians(pitch)));
+  const float sinYaw = float(std::sin(engineRadians(yaw)));
+  const float cosYaw = float(std::cos(engineRadians(yaw)));
   const float fx = px - cosPitch * (sinYaw * FocusDistance);
   const float fz = pz + cosPitch * (cosYaw * FocusDistance);
 
@@ -44,7 +44,7 @@ bool grassNearEye(const GrassPlacement& g, int r, int c) {
 }
 
 float grassTilt(int neighbourElevation, int elevation) {
-  return float(std::atan(double(neighbourElevation - elevation) / 2.0) * double(57.29577f) / Pi);
+  return float(std::atan(double(neighbourElevation - elevation) / 2.0) * double(57.29577f) / EnginePi);
 }
 
 // Leaves the state of the model renderer's last call (culling on, textures
@@ -61,7 +61,7 @@ void placeGrass() {
   st.celShadePart = 0;
   st.slotHasBuffers = 0;
 
-  const GrassPlacement g = grassPlacement(Camera.position, Camera.pitch, Camera.yaw, mapWidth, mapHeight);
+  const GrassPlacement g = grassPlacement(RenderView.eye, RenderView.pitch, RenderView.yaw, mapWidth, mapHeight);
   focusCell[0] = g.focusRow;
   focusCell[1] = g.focusColumn;
   setSlotVisible(SlotGrass, 1);

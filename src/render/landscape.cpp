@@ -3,6 +3,7 @@
 // cells, keeping only the cells in front of the eye and the grass focus block.
 #include "render/render.h"
 #include "assets/assets.h"
+#include "base/base.h"
 #include "platform/gl_api.h"
 #include <cmath>
 
@@ -13,7 +14,6 @@ namespace {
 constexpr int WindowHalf = 100;     // cells on each side of the eye
 constexpr int FocusHalf = 6;        // the focus block is always drawn
 constexpr double AheadMargin = 0.065;
-constexpr double Pi = 3.14;
 
 void groundCorner(int row, int column, float s, float t) {
   updateLightFactor(row, column);
@@ -75,19 +75,20 @@ void drawLandscape() {
   if (!frameDrawing) return;
   glDisable(GL_CULL_FACE);
 
-  const float px = float(Camera.position[0]), pz = float(Camera.position[2]);
-  const float cosPitch = float(std::cos(Camera.pitch / 180.0 * Pi));
-  const float sinYaw = float(std::sin(Camera.yaw / 180.0 * Pi));
-  const float cosYaw = float(std::cos(Camera.yaw / 180.0 * Pi));
+  const FrameView& view = RenderView;
+  const float px = float(view.eye[0]), pz = float(view.eye[2]);
+  const float cosPitch = float(std::cos(engineRadians(view.pitch)));
+  const float sinYaw = float(std::sin(engineRadians(view.yaw)));
+  const float cosYaw = float(std::cos(engineRadians(view.yaw)));
   const float ax = px - 0.1f * cosPitch * sinYaw;
   const float az = pz + 0.1f * cosPitch * cosYaw;
-  const CellWindow w = terrainWindow(Camera.position[0], Camera.position[2], mapWidth, mapHeight);
+  const CellWindow w = terrainWindow(view.eye[0], view.eye[2], mapWidth, mapHeight);
 
   glActiveTextureARB(GL_TEXTURE0_ARB);
   glEnable(GL_TEXTURE_2D);
-  glBindTexture(GL_TEXTURE_2D, TextureNames[2]);
+  glBindTexture(GL_TEXTURE_2D, TextureNames[TextureIdGround]);
   // The model renderer skips binds its cache believes done; keep it truthful.
-  boundTextureId = 2;
+  boundTextureId = TextureIdGround;
   glBegin(GL_QUADS);
   for (int r = w.firstRow; r < w.rowLimit; ++r) {
     for (int c = w.firstColumn; c < w.columnLimit; ++c) {

@@ -33,10 +33,10 @@ Box offsetBox(const BlockBoundsBox& bounds) {
 Box blockBox(uint64_t blockStart) { return offsetBox(BlockBounds[blockIndex(blockStart)]); }
 
 int boxVisible(const Box& box) {
-  // The eye is the camera position rounded to 32 bits, then negated.
-  return isBoxVisible(-float(Camera.position[0]), -float(Camera.position[1]), -float(Camera.position[2]),
-                      Camera.pitch, Camera.yaw, Camera.roll, box.min[0], box.min[1], box.min[2], box.max[0],
-                      box.max[1], box.max[2]);
+  // The eye is the view's position rounded to 32 bits, then negated.
+  const FrameView& view = RenderView;
+  return isBoxVisible(-float(view.eye[0]), -float(view.eye[1]), -float(view.eye[2]), view.pitch, view.yaw, view.roll,
+                      box.min[0], box.min[1], box.min[2], box.max[0], box.max[1], box.max[2]);
 }
 
 // Buffer mode: the first visible block decides; a part whose only visible

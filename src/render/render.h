@@ -1,49 +1,36 @@
 // Rendering: one frame (scene square, screen copy, glow ring, composite, fade),
-// the cel-shaded model renderer, vertex-buffer drawing with its shade schedule,
+// drawn from the view its caller hands it; the world the renderer prepares
+// once (tables, the cel-shading ramp, the screen-copy textures); the
+// cel-shaded model renderer, vertex-buffer drawing with its shade schedule,
 // the visibility tests, the landscape and the grass.
 #pragma once
 #include <cstdint>
 
-// ---- What the frame draws from ------------------------------------------------
-// The camera and the fade tint are read by every pass of the frame; the demo
-// moves them (its camera controller, its script and the fade step).
-struct CameraRecord {
-  double position[3];     // for an eye at scene (x, y, z): (-x, -y, z)
-  float pitch, yaw, roll;
-  double lookPoint[3];
-  double eyeTarget[3];
-  double lookTarget[3];
-  double eyeVelocity[3];
-  double lookVelocity[3];
-  double stepLimit;
-  double damping;
-};
-extern CameraRecord Camera;
-
-struct FadeTintRecord {
-  float current[3];
-  float target[3];
-};
-extern FadeTintRecord FadeTint;
-
-// The demo's own passes inside the frame, in the frame's order: the fade
-// step first, the particles after the shade schedule, the overlays after the
-// models. The demo fills this record (demo/frame_passes.cpp), so the frame
-// runs them without including the demo. All three are always set.
-struct FramePassesRecord {
-  void (*stepFade)();
-  void (*particles)();   // animated and drawn
+// ---- What the frame draws --------------------------------------------------------
+// Handed to composeFrame every frame by its caller (the demo): where the eye
+// stands and looks, the fade's tint, whether the landscape is drawn, and the
+// caller's own passes, which the frame runs in its order (the particles after
+// the shade schedule, the overlays after the models). Both passes are set.
+struct FrameView {
+  double eye[3];            // for an eye at scene (x, y, z): (-x, -y, z)
+  float pitch, yaw, roll;   // degrees
+  float tint[3];            // the finished picture and the glow capture are multiplied by it
+  bool landscape;           // the terrain and the grass are drawn
+  void (*particles)();      // animated and drawn
   void (*overlays)();
 };
-extern const FramePassesRecord FramePasses;
+// The view of the frame being composed, for the frame's own passes (the
+// landscape, the grass, the visibility of blocks, the sky); composeFrame
+// copies it in first.
+extern FrameView RenderView;
 
 // ---- Frame composition ------------------------------------------------------
 struct FrameClockRecord {
-  uint32_t measureInterval;   // 60
+  uint32_t measureInterval;   // frames between two measurements, less two
   uint32_t frameCounter;
   double lastMeasureTime;     // in the platform's frame-clock unit; "unset" as the platform says
-  double measuredRate;        // 40
-  double clampedRate;         // 40, limited to 15..2000
+  double measuredRate;        // frames per second, as last measured
+  double clampedRate;         // the divisor of every per-second speed, limited to 15..2000
   uint8_t detailLevel;
 };
 extern FrameClockRecord FrameClock;
@@ -60,7 +47,7 @@ struct FramePostState {
 };
 extern FramePostState FramePost;
 
-void composeFrame();
+void composeFrame(const FrameView& view);
 void beginScenePass();
 // Number of frames composed since start (for tests and the recorder).
 extern uint64_t framesComposed;
@@ -68,8 +55,8 @@ extern uint64_t framesComposed;
 // composeFrame is startFrameWork, renderFrame, the buffer swap and the event
 // pump. The two halves stand apart so that a context without a window (the
 // tests) can draw whole frames.
-void startFrameWork();   // the deferred shade work, first thing in a frame
-void renderFrame();      // everything from the fade step to the restore
+void startFrameWork();                     // the deferred shade work, first thing in a frame
+void renderFrame(const FrameView& view);   // everything from the clock to the restore
 // False while a frame only moves the demo on (a recorder seeking to a later
 // moment): every pass then does its arithmetic, its random draws and its shade
 // snapshots as usual and issues no drawing. composeFrame asks the platform.
@@ -109,8 +96,53 @@ QuadRect compositeRect(int squareEdge, float screenCopySize, double enlarge);
 // Where the glow capture shrinks the frame to captureSize pixels, in the
 // screen-copy-sized orthographic space of the capture pass.
 QuadRect glowCaptureRect(float captureSize, int screenWidth, int screenHeight, float screenCopySize);
-// Sky domes sit around the eye: the arguments of setSlotPositionMirrored.
-void skyPlacement(const double cameraPosition[3], float pitch, float yaw, float& a, float& b, float& c);
+// Sky domes sit around the eye: where setSlotPositionMirrored puts them, its
+// z, y and x (the mirrored setter takes them in that order).
+void skyPlacement(const double cameraPosition[3], float pitch, float yaw, float& z, float& y, float& x);
+// The render textures: the glow ring's five entries, then the screen copy.
+constexpr int GlowRingSize = 5;
+constexpr int ScreenCopyEntry = 7;
+constexpr int RenderTextureCount = 8;
+extern uint32_t RenderTextures[RenderTextureCount];
+// After the scene: the screen copy, the glow capture when one is due, the
+// composite with the view's tint, the ring moved on, and the state every
+// frame leaves (only the arithmetic in a frame that is not drawn).
+void postProcessFrame(const FrameLook& look, int squareEdge, const float tint[3]);
+
+// ---- World ----------------------------------------------------------------------------
+// What the renderer prepares once, after the display mode: the lookup tables,
+// the fixed OpenGL state, the screen-copy textures, the cel-shading ramp and
+// the light, the ground and water textures and the five models every scene
+// has (two grass models, three sky domes).
+extern float SinTable[361];
+extern float CosTable[361];
+extern uint8_t blockVisible[8192];
+extern uint32_t blockVisibleCounter;
+extern uint32_t ToonRamp;           // OpenGL name of the 1D ramp texture
+extern float ToonRampValues[32];
+extern float LightDirection[3];
+// Registry ids the world fills itself (the registry hands out the others).
+constexpr uint32_t TextureIdScreenCopy = 1;
+constexpr uint32_t TextureIdGround = 2;
+constexpr uint32_t TextureIdWater = 3;
+
+void initWorld();
+void createScreenCopyTextures();
+// The stages of initWorld around its window step (the hidden cursor), in the
+// order initWorld runs them; tests without a window call them directly.
+void prepareLookupTables();   // sine and cosine, block flags, part buffers, ramp values
+void prepareRenderState();    // blending, extensions, depth and culling, textures, ramp
+void loadWorldAssets();       // ground and water textures, grass and sky models
+// The world's models as loadWorldAssets loads them, in order. The grass is
+// named with slashes and spelt the target's way first; the sky domes are
+// named the Windows way on every target and the loader turns the backslashes.
+struct WorldModelFile {
+  const char* path;
+  int slot;
+  bool targetSpelling;   // through platformPath before loading
+};
+constexpr int WorldModelCount = 5;
+extern const WorldModelFile WorldModelFiles[WorldModelCount];
 
 // ---- Model renderer -----------------------------------------------------------
 struct ModelDrawStateRecord {
@@ -133,6 +165,9 @@ struct ModelDrawStateRecord {
 extern ModelDrawStateRecord ModelDrawState;
 extern uint32_t boundTextureId;
 
+// The frame's model pass (model_pass.cpp): every loaded, visible slot within
+// the draw distance, part by part.
+void drawModels();
 void drawPartRange(uint32_t first, uint32_t last);
 // Puts back the state every drawing call of the model renderer leaves behind.
 void leavePartState();

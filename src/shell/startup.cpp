@@ -26,7 +26,7 @@ void reportOpenGl() {
 // Tries the three full-screen modes in order; after the third refusal opens
 // the 800 x 600 window. GLUT is initialised once, before the first attempt.
 void negotiateDisplay(int* argc, char** argv) {
-  ScreenCopySize = 512;
+  ScreenCopySize = ScreenCopyEdge;
   consoleLine("g_Int: ", "");
   consolePrintf("Aktiválás %s", ModeStrings[0]);
   windowInit(argc, argv);
@@ -43,7 +43,7 @@ void negotiateDisplay(int* argc, char** argv) {
       windowCreate(800, 600, "-=ZEPT Grafikus Motor=-");
       break;
     }
-    ScreenCopySize = 512;
+    ScreenCopySize = ScreenCopyEdge;
     consoleLine("g_Int: ", "");
     consolePrintf("Aktiválás %s", ModeStrings[attempt + 1]);
   }
@@ -82,7 +82,7 @@ void readScreenSize() {
 // that would call it): one free-flight step, then a frame.
 void frameCallback() {
   freeFlightStep();
-  composeFrame();
+  composeDemoFrame();
 }
 
 int runProgram(int argc, char** argv) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include "gl_context.h"
 #include "../unit/assets_fixtures.h"
+#include "render/render.h"
 
 using namespace assets_test;
 

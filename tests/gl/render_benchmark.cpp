@@ -54,7 +54,8 @@ void benchFrame() {
   const Clock::time_point start = Clock::now();
   const std::clock_t processorStart = std::clock();
   startFrameWork();
-  renderFrame();
+  stepFade();
+  renderFrame(demoView());
   glFinish();  // llvmpipe works behind the calls; count the frame once it is done
   figures[currentScene].seconds += std::chrono::duration<double>(Clock::now() - start).count();
   figures[currentScene].processorSeconds += double(std::clock() - processorStart) / CLOCKS_PER_SEC;
@@ -81,7 +82,7 @@ TEST(RenderBenchmark, DISABLED_FramesPerSecondOfTheDemoScenes) {
 
   ASSERT_TRUE(ensureGlContext(800, 600));
   ScreenSize = {800, 600};
-  ScreenCopySize = 512;
+  ScreenCopySize = ScreenCopyEdge;
   reservePool();
   prepareLookupTables();
   prepareRenderState();
@@ -104,7 +105,7 @@ TEST(RenderBenchmark, DISABLED_FramesPerSecondOfTheDemoScenes) {
   }
   if (snapshotFolder && figures[currentScene].frames > 0) writeSnapshot(currentScene);
   demoClock = demoSeconds;
-  demoFrame = composeFrame;
+  demoFrame = composeDemoFrame;
 
   printf("triangles in the pool: %u; vertex buffers %s; %s\n", TrianglePool.count,
          vertexBuffersAvailable ? "on" : "off", platformDefersShadeWork() ? "dual" : "single");

@@ -90,9 +90,9 @@ TEST_F(FrameDrawing, LeavesItsStateAndBothMatrixStacksAsFound) {
   GLint modelviewBefore = 0, projectionBefore = 0;
   glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &modelviewBefore);
   glGetIntegerv(GL_PROJECTION_STACK_DEPTH, &projectionBefore);
-  Camera.position[2] = -400;  // the second frame sees a cut as well
+  view.eye[2] = -400;  // the second frame sees a cut as well
   for (int frame = 0; frame < 3; ++frame) {
-    renderFrame();
+    renderFrame(view);
     const GlState s = readGlState();
     EXPECT_EQ(s.modelviewDepth, modelviewBefore) << frame;
     EXPECT_EQ(s.projectionDepth, projectionBefore) << frame;
@@ -104,7 +104,7 @@ TEST_F(FrameDrawing, LeavesItsStateAndBothMatrixStacksAsFound) {
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
     EXPECT_EQ(bound, 0) << frame;
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << frame;
-    Camera.position[2] = 0;
+    view.eye[2] = 0;
   }
   glPopMatrix();
   glPopMatrix();
@@ -120,7 +120,7 @@ TEST_F(FrameDrawing, GlowRingTakesEveryFramesCaptureAtLevelZero) {
   for (int frame = 0; frame < 7; ++frame) {
     showGrey(greys[frame]);
     captured[frame] = FramePost.glowRingIndex;  // the entry this frame fills
-    renderFrame();
+    renderFrame(view);
     EXPECT_EQ(FramePost.glowRingIndex, expectedIndex[frame]) << frame;
     const Capture c = ringEntry(captured[frame]);
     EXPECT_EQ(c.width, 8) << frame;
@@ -143,7 +143,7 @@ TEST_F(FrameDrawing, HigherLevelsCaptureLessOften) {
   std::vector<int> indices;
   for (int frame = 0; frame < 8; ++frame) {
     showGrey(0.1f * float(frame + 1));
-    renderFrame();
+    renderFrame(view);
     indices.push_back(FramePost.glowRingIndex);
   }
   EXPECT_EQ(FrameClock.detailLevel, 2);
@@ -154,13 +154,13 @@ TEST_F(FrameDrawing, HigherLevelsCaptureLessOften) {
 
 TEST_F(FrameDrawing, CutCapturesFullSizeColourForSevenFrames) {
   showGrey(0.5f);
-  renderFrame();
-  renderFrame();
-  Camera.position[0] = -301;  // a jump of 301 units
+  renderFrame(view);
+  renderFrame(view);
+  view.eye[0] = -301;  // a jump of 301 units
   std::vector<int> indices;
   for (int frame = 0; frame < 9; ++frame) {
     const int entry = FramePost.glowRingIndex;
-    renderFrame();
+    renderFrame(view);
     indices.push_back(FramePost.glowRingIndex);
     const Capture c = ringEntry(entry);
     if (frame < 7) {
@@ -182,8 +182,8 @@ TEST_F(FrameDrawing, FadeMultipliesThePicture) {
   std::vector<unsigned char> pictures[3];
   const float tints[] = {1.0f, 0.5f, 0.0f};
   for (int i = 0; i < 3; ++i) {
-    FadeTint = {{tints[i], tints[i], tints[i]}, {tints[i], tints[i], tints[i]}};
-    for (int frame = 0; frame < 6; ++frame) renderFrame();
+    view.tint[0] = view.tint[1] = view.tint[2] = tints[i];
+    for (int frame = 0; frame < 6; ++frame) renderFrame(view);
     pictures[i] = readPicture(Side);
   }
   const size_t centre = (size_t(Side / 2) * Side + Side / 2) * 3;
@@ -206,7 +206,7 @@ TEST_F(FrameDrawing, ModelPassDrawsWithinTheDrawDistanceAndOutlinesWithinThirty)
   ModelStore.slots[SceneSlot].noCelShading = 0;
 
   ModelStore.slots[SceneSlot].visible = 0;
-  const uint64_t without = primitivesOf([] { renderFrame(); });
+  const uint64_t without = primitivesOf([this] { renderFrame(view); });
   ModelStore.slots[SceneSlot].visible = 1;
   const struct {
     float distance;
@@ -214,12 +214,12 @@ TEST_F(FrameDrawing, ModelPassDrawsWithinTheDrawDistanceAndOutlinesWithinThirty)
   } cases[] = {{20, 2 * count}, {30, 2 * count}, {30.5f, count}, {259.9f, count}, {260, 0}, {400, 0}};
   for (const auto& c : cases) {
     ModelStore.slots[SceneSlot].position[2] = -c.distance;  // straight ahead
-    EXPECT_EQ(primitivesOf([] { renderFrame(); }) - without, c.extra) << c.distance;
+    EXPECT_EQ(primitivesOf([this] { renderFrame(view); }) - without, c.extra) << c.distance;
   }
   // A hidden or unloaded slot is skipped.
   ModelStore.slots[SceneSlot].position[2] = -20;
   ModelStore.slots[SceneSlot].loaded = 0;
-  EXPECT_EQ(primitivesOf([] { renderFrame(); }), without);
+  EXPECT_EQ(primitivesOf([this] { renderFrame(view); }), without);
 }
 
 TEST_F(FrameDrawing, EnlargedCopiesReachTheirOwnDistanceFromAnEdge) {
@@ -232,7 +232,7 @@ TEST_F(FrameDrawing, EnlargedCopiesReachTheirOwnDistanceFromAnEdge) {
   OverlayEntry& lit = OverlayTable[Id];
   lit.textureId = int32_t(WhiteTextureId);
   FramePost.zoomSpread = 160;
-  for (int frame = 0; frame < 6; ++frame) renderFrame();
+  for (int frame = 0; frame < 6; ++frame) renderFrame(view);
   lit = OverlayEntry{};
 
   // On the 640 x 480 virtual screen the edge of the plain copy lies at 480;

@@ -56,13 +56,14 @@ class LandscapeDrawing : public RenderScene {
     for (int r = 0; r < MapSide; ++r)
       for (int c = 0; c < MapSide; ++c) TerrainGrid.cells[r][c] = cell;
   }
-  // The eye in world coordinates (the camera keeps their negation).
+  // The eye in world coordinates (the view keeps their negation), as the
+  // frame hands it to the landscape.
   static void eyeAt(float x, float y, float z, float pitch, float yaw) {
-    Camera.position[0] = -x;
-    Camera.position[1] = -y;
-    Camera.position[2] = -z;
-    Camera.pitch = pitch;
-    Camera.yaw = yaw;
+    RenderView.eye[0] = -x;
+    RenderView.eye[1] = -y;
+    RenderView.eye[2] = -z;
+    RenderView.pitch = pitch;
+    RenderView.yaw = yaw;
     sceneView();
   }
 

@@ -11,9 +11,8 @@ GLuint whiteTexture = 0, grayTexture = 0, detailTexture = 0;
 
 struct Saved {
   BlockBoundsBox blockBounds[BlockCount];
-  CameraRecord camera;
+  FrameView view;
   ModelDrawStateRecord drawState;
-  FadeTintRecord fade;
   FrameClockRecord clock;
   FramePostState post;
   ShadeRefreshScheduleRecord schedule;
@@ -23,7 +22,6 @@ struct Saved {
   uint32_t textureNames[3];
   int32_t multitexture;
   uint8_t vertexBuffers;
-  uint8_t landscape;
   ScreenSizeRecord screen;
   float screenCopy;
   uint32_t boundTexture;
@@ -47,9 +45,8 @@ GLuint makeSolidTexture(float grey) {
 
 void RenderScene::SetUp() {
   std::memcpy(saved.blockBounds, BlockBounds, sizeof saved.blockBounds);
-  saved.camera = Camera;
+  saved.view = RenderView;
   saved.drawState = ModelDrawState;
-  saved.fade = FadeTint;
   saved.clock = FrameClock;
   saved.post = FramePost;
   saved.schedule = ShadeRefreshSchedule;
@@ -61,7 +58,6 @@ void RenderScene::SetUp() {
   saved.textureNames[2] = TextureNames[DetailTextureId];
   saved.multitexture = multitextureAvailable;
   saved.vertexBuffers = vertexBuffersAvailable;
-  saved.landscape = landscapeEnabled;
   saved.screen = ScreenSize;
   saved.screenCopy = ScreenCopySize;
   saved.boundTexture = boundTextureId;
@@ -69,9 +65,8 @@ void RenderScene::SetUp() {
 
 void RenderScene::TearDown() {
   std::memcpy(BlockBounds, saved.blockBounds, sizeof saved.blockBounds);
-  Camera = saved.camera;
+  RenderView = saved.view;
   ModelDrawState = saved.drawState;
-  FadeTint = saved.fade;
   FrameClock = saved.clock;
   FramePost = saved.post;
   ShadeRefreshSchedule = saved.schedule;
@@ -83,7 +78,6 @@ void RenderScene::TearDown() {
   TextureNames[DetailTextureId] = saved.textureNames[2];
   multitextureAvailable = saved.multitexture;
   vertexBuffersAvailable = saved.vertexBuffers;
-  landscapeEnabled = saved.landscape;
   ScreenSize = saved.screen;
   ScreenCopySize = saved.screenCopy;
   boundTextureId = saved.boundTexture;
@@ -94,7 +88,7 @@ void RenderScene::prepare(int surfaceSide) {
   side = surfaceSide;
   ASSERT_TRUE(ensureGlContext(side, side));
   ScreenSize = {side, side};
-  ScreenCopySize = 512;
+  ScreenCopySize = ScreenCopyEdge;
   if (!worldPrepared) {
     // The world's own preparation: tables, fixed state, screen textures, ramp.
     prepareLookupTables();
@@ -135,13 +129,15 @@ void RenderScene::prepare(int surfaceSide) {
   glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
   glMatrixMode(GL_MODELVIEW);
 
-  Camera = CameraRecord{};
-  FadeTint = {{1, 1, 1}, {1, 1, 1}};
+  view = FrameView{};
+  view.tint[0] = view.tint[1] = view.tint[2] = 1;
+  view.particles = animateParticles;
+  view.overlays = drawOverlays;
+  RenderView = view;
   ModelDrawState = ModelDrawStateRecord{};
   boundTextureId = 0;
   ShadeRefreshSchedule = {4, 0};  // not due unless a test says so
   ShadeRebuildQueue.count = 0;
-  landscapeEnabled = 0;
   ModelStore.slots[SceneSlot] = ModelSlot{};
   std::memset(ModelStore.partBuffers[SceneSlot], 0, sizeof(PartBuffers) * 4);
   sceneView();

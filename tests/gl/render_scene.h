@@ -25,6 +25,9 @@ class RenderScene : public ::testing::Test {
   void prepare(int side);  // context of side x side, world state, camera at the origin looking along -z
 
   int side = 0;
+  // What the frames of a test draw: the eye at the origin looking along -z,
+  // no tint, no landscape, the demo's particle and overlay passes.
+  FrameView view{};
 };
 
 // A solid 2 x 2 texture of one grey level (alpha 1); returns its OpenGL name.

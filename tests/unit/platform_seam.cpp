@@ -34,7 +34,7 @@ const Layer Layers[] = {
     {"targets/glut", {"platform"}},
     {"targets/linux", {"platform", "base"}},
     {"targets/windows", {"platform", "base"}},
-    {"targets/record", {"platform", "base", "assets", "demo", "shell", "targets/linux"}},
+    {"targets/record", {"platform", "base", "assets", "render", "demo", "shell", "targets/linux"}},
 };
 
 const fs::path Source = (fs::path(__FILE__).parent_path() / "../../src").lexically_normal();

@@ -128,7 +128,7 @@ Tile drawSlot(int slot, const std::string& label, int width, int height) {
   for (int frame = 0; frame < FramesPerTile; ++frame) {
     FrameClock.measuredRate = TileRate;
     FrameClock.frameCounter = 0;   // no measurement of its own: the rate stays as set
-    renderFrame();
+    renderFrame(demoView());
   }
   glFinish();
   ModelStore.slots[slot].noCelShading = noCelShading;

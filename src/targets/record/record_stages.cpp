@@ -19,6 +19,7 @@
 #include "targets/record/record.h"
 #include "platform/gl_api.h"
 #include "assets/assets.h"
+#include "render/render.h"
 #include <cerrno>
 #include <cstdio>
 #include <dlfcn.h>
@@ -53,7 +54,7 @@ struct StageTapRecord {
 StageTapRecord Tap;
 
 bool isRingTexture(GLuint name) {
-  for (int i = 0; i < 5; ++i)
+  for (int i = 0; i < GlowRingSize; ++i)
     if (name != 0 && RenderTextures[i] == name) return true;
   return false;
 }
@@ -157,7 +158,7 @@ extern "C" void glBindTexture(GLenum target, GLuint texture) {
 extern "C" void glCopyTexImage2D(GLenum target, GLint level, GLenum format, GLint x, GLint y, GLsizei width,
                                  GLsizei height, GLint border) {
   static const CopyTexImage copy = driverEntry<CopyTexImage>("glCopyTexImage2D");
-  const bool screenCopy = Tap.armed && !Tap.screenCopied && Tap.bound2D == RenderTextures[7];
+  const bool screenCopy = Tap.armed && !Tap.screenCopied && Tap.bound2D == RenderTextures[ScreenCopyEntry];
   if (screenCopy) {
     mark("scene square");
     untimed([] { Tap.scene = readWindow(); });

@@ -2,11 +2,11 @@
 // window or OpenGL: sine and cosine with the engine's pi, block flags, the
 // cel-shading ramp values.
 #include <gtest/gtest.h>
-#include "assets/assets.h"
+#include "render/render.h"
 #include <cmath>
 #include <cstring>
 
-TEST(AssetsWorldTables, TablesUseThePiOf314) {
+TEST(RenderWorldTables, TablesUseThePiOf314) {
   memset(blockVisible, 0, sizeof blockVisible);
   prepareLookupTables();
   const struct {
@@ -22,7 +22,7 @@ TEST(AssetsWorldTables, TablesUseThePiOf314) {
   for (uint8_t flag : blockVisible) ASSERT_EQ(flag, 1);
 }
 
-TEST(AssetsWorldTables, RampRisesSlowlyThenJumps) {
+TEST(RenderWorldTables, RampRisesSlowlyThenJumps) {
   prepareLookupTables();
   const std::pair<int, float> cases[] = {{0, 0.0f}, {1, 0.0125f}, {28, 0.35f}, {29, 0.9f}, {30, 1.0f}, {31, 1.0f}};
   for (auto [texel, value] : cases) EXPECT_FLOAT_EQ(ToonRampValues[texel], value) << texel;

@@ -6,6 +6,7 @@
 #include "gl_context.h"
 #include "virtual_display.h"
 #include "../unit/assets_fixtures.h"
+#include "render/render.h"
 #include "platform/platform.h"
 #include "platform/window.h"
 #include <GL/freeglut.h>
@@ -34,7 +35,7 @@ GLint integerState(GLenum name) {
 }
 }  // namespace
 
-TEST(AssetsWorldState, RenderStateScreenCopiesAndRamp) {
+TEST(RenderWorldState, RenderStateScreenCopiesAndRamp) {
   ASSERT_TRUE(ensureGlContext());
   clearRegistry();
   memset(RenderTextures, 0, sizeof RenderTextures);
@@ -176,7 +177,7 @@ std::map<std::string, std::string> readReport(const std::string& path) {
 }
 }  // namespace
 
-TEST(AssetsWorldInWindow, InitWorldPreparesEverythingInOrder) {
+TEST(RenderWorldInWindow, InitWorldPreparesEverythingInOrder) {
   if (const char* reportPath = getenv(ChildReport)) {
     runWorldInWindow(reportPath);  // the child's side; the parent checks the report
     fflush(stdout);
@@ -199,7 +200,7 @@ TEST(AssetsWorldInWindow, InitWorldPreparesEverythingInOrder) {
   std::vector<char*> envp;
   for (std::string& e : environment) envp.push_back(e.data());
   envp.push_back(nullptr);
-  std::string program = "/proc/self/exe", filter = "--gtest_filter=AssetsWorldInWindow.*";
+  std::string program = "/proc/self/exe", filter = "--gtest_filter=RenderWorldInWindow.*";
   char* argv[] = {program.data(), filter.data(), nullptr};
   pid_t child = fork();
   if (child == 0) {

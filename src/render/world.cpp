@@ -1,6 +1,8 @@
 // World initialisation: the lookup tables, the fixed OpenGL state, the screen
 // copy textures, the cel-shading ramp, the terrain and water textures and the
-// five models every scene has (two grass models, three sky domes).
+// five models every scene has (two grass models, three sky domes). The
+// renderer's own state; the models and pictures go through the assets' loaders.
+#include "render/render.h"
 #include "assets/assets.h"
 #include "base/base.h"
 #include "platform/gl_api.h"
@@ -18,11 +20,11 @@ uint32_t blockVisibleCounter = 0;
 uint32_t ToonRamp = 0;
 float ToonRampValues[32];
 float LightDirection[3];
-uint32_t RenderTextures[8];
+uint32_t RenderTextures[RenderTextureCount];
 
 namespace {
-constexpr double Pi = 3.14;  // the engine's pi, in every degree conversion
-constexpr int GlowTextureSide = 512;
+// A cut's glow capture takes the whole scene square.
+constexpr int GlowTextureSide = ScreenCopyEdge;
 const char* const ScreenCopyLabel = "KÉPERNYŐNMEGJELENÍTETT";
 
 void loadAt(const char* slashPath, uint32_t id) {
@@ -49,16 +51,17 @@ GLuint makeScreenTexture(int side) {
 }  // namespace
 
 void createScreenCopyTextures() {
-  for (int i = 0; i < 5; ++i) RenderTextures[i] = makeScreenTexture(GlowTextureSide);
-  RenderTextures[7] = makeScreenTexture(int(ScreenCopySize));
-  TextureNames[1] = RenderTextures[7];
-  snprintf(textureNamesById[1], sizeof textureNamesById[1], "%s", ScreenCopyLabel);
+  for (int i = 0; i < GlowRingSize; ++i) RenderTextures[i] = makeScreenTexture(GlowTextureSide);
+  RenderTextures[ScreenCopyEntry] = makeScreenTexture(int(ScreenCopySize));
+  TextureNames[TextureIdScreenCopy] = RenderTextures[ScreenCopyEntry];
+  snprintf(textureNamesById[TextureIdScreenCopy], sizeof textureNamesById[TextureIdScreenCopy], "%s",
+           ScreenCopyLabel);
 }
 
 void prepareLookupTables() {
   for (int d = 0; d <= 360; ++d) {
-    SinTable[d] = float(sin(d / 180.0 * Pi));
-    CosTable[d] = float(cos(d / 180.0 * Pi));
+    SinTable[d] = float(sin(engineRadians(d)));
+    CosTable[d] = float(cos(engineRadians(d)));
   }
   memset(blockVisible, 1, sizeof blockVisible);
   // At start-up every record is still zero; only what the store wrote is cleared.
@@ -111,14 +114,14 @@ const WorldModelFile WorldModelFiles[WorldModelCount] = {
 
 void loadWorldAssets() {
   // Straight under the reserved ids, not through the name lookup.
-  loadAt("../DATA/map/map_t/0.tex", 2);
-  loadAt("../DATA/map/map_t/viz.tga", 3);
+  loadAt("../DATA/map/map_t/0.tex", TextureIdGround);
+  loadAt("../DATA/map/map_t/viz.tga", TextureIdWater);
   for (const WorldModelFile& model : WorldModelFiles) {
     if (model.targetSpelling) loadModelAt(model.path, model.slot);
     else loadModel(model.path, model.slot);
   }
-  snprintf(textureNamesById[2], sizeof textureNamesById[2], "%s", "TEX_QOR_ZEPT_TALAJ");
-  snprintf(textureNamesById[3], sizeof textureNamesById[3], "%s", "TEX_QOR_ZEPT_VIZ");
+  snprintf(textureNamesById[TextureIdGround], sizeof textureNamesById[TextureIdGround], "%s", "TEX_QOR_ZEPT_TALAJ");
+  snprintf(textureNamesById[TextureIdWater], sizeof textureNamesById[TextureIdWater], "%s", "TEX_QOR_ZEPT_VIZ");
   // The grass is drawn by the grass placement only, never by the model pass.
   setSlotVisible(SlotGrass, 0);
   setSlotVisible(SlotNearGrass, 0);
