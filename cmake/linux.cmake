@@ -97,11 +97,17 @@ if(ZEPT_PROGRAMS_ONLY)
 endif()
 
 # The data generator writes the whole DATA tree; its output is never committed.
+# Its mastering of the sound track (loudness, true peak, limiter) is a library
+# of its own, which the unit tests link without the generator.
 pkg_check_modules(VORBISENC REQUIRED IMPORTED_TARGET vorbisenc vorbis ogg)
+add_library(zept_datagen_master STATIC tools/datagen/master.cpp)
+target_include_directories(zept_datagen_master PUBLIC tools/datagen)
+target_compile_options(zept_datagen_master PRIVATE ${ZEPT_WARNINGS})
 file(GLOB ZEPT_DATAGEN CONFIGURE_DEPENDS tools/datagen/*.cpp)
+list(FILTER ZEPT_DATAGEN EXCLUDE REGEX ".*/master\\.cpp$")
 add_executable(zept_datagen ${ZEPT_DATAGEN})
 target_compile_options(zept_datagen PRIVATE ${ZEPT_WARNINGS})
-target_link_libraries(zept_datagen PRIVATE PkgConfig::VORBISENC mp3lame m)
+target_link_libraries(zept_datagen PRIVATE zept_datagen_master PkgConfig::VORBISENC mp3lame m)
 set_target_properties(zept_datagen PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tools")
 
 add_custom_command(

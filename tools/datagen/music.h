@@ -44,6 +44,19 @@ void bell(Mix& mix, double time, int note, float gain, float pan);
 // normalisation to the given peak; returns interleaved stereo floats.
 std::vector<float> finishMix(Mix& mix, double delaySeconds, float peak);
 
+// Mastering (master.cpp). Integrated loudness in LUFS (K-weighted, gated, of
+// the whole signal; -inf for silence) and true peak in dBTP (four-times
+// oversampled) of interleaved stereo.
+double integratedLoudness(const std::vector<float>& stereo);
+double truePeak(const std::vector<float>& stereo);
+struct Mastered {
+  double loudnessBefore = 0, peakBefore = 0;   // as the mix came in
+  double loudness = 0, peak = 0;               // as it leaves
+  int rounds = 0;                              // of scaling and limiting
+};
+// Scales the track to `targetLufs` and limits its true peaks to `ceilingDbtp`.
+Mastered master(std::vector<float>& stereo, double targetLufs, double ceilingDbtp);
+
 // Writers of the two compressed files.
 bool encodeOgg(const std::vector<float>& stereo, const char* path, float quality);
 bool encodeMp3(const std::vector<float>& stereo, const char* path, int kbps);
