@@ -67,15 +67,22 @@ struct Interpolator {
 };
 
 // The largest magnitude of the signal near frame i: the sample itself and the
-// three values between it and the next, on either channel.
+// three values between it and the next, on either channel. Frames near the
+// ends see silence beyond them.
 float peakAround(const std::vector<float>& stereo, size_t frames, size_t i, const Interpolator& in) {
   float top = std::max(std::fabs(stereo[i * 2]), std::fabs(stereo[i * 2 + 1]));
+  const bool inside = i + 1 >= size_t(Reach) && i + size_t(Reach) < frames;
   for (int c = 0; c < 2; c++)
     for (int p = 0; p < 3; p++) {
       double v = 0;
-      for (int k = 0; k < 2 * Reach; k++) {
-        long j = long(i) + k - Reach + 1;
-        if (j >= 0 && size_t(j) < frames) v += in.taps[p][k] * stereo[size_t(j) * 2 + c];
+      if (inside) {
+        const float* x = &stereo[(i + 1 - Reach) * 2 + c];
+        for (int k = 0; k < 2 * Reach; k++) v += in.taps[p][k] * x[k * 2];
+      } else {
+        for (int k = 0; k < 2 * Reach; k++) {
+          long j = long(i) + k - Reach + 1;
+          if (j >= 0 && size_t(j) < frames) v += in.taps[p][k] * stereo[size_t(j) * 2 + c];
+        }
       }
       top = std::max(top, float(std::fabs(v)));
     }
@@ -91,13 +98,20 @@ std::vector<float> peaksAround(const std::vector<float>& stereo) {
   return peaks;
 }
 
+// The highest of them in dB of full scale.
+double loudestDb(const std::vector<float>& peaks) {
+  float top = 0;
+  for (float p : peaks) top = std::max(top, p);
+  return top > 0 ? 20.0 * std::log10(double(top)) : -HUGE_VAL;
+}
+
 // Gain that holds every peak at or below `ceiling`: it reaches its depth over
 // a few milliseconds ahead of the peak (falling at most 6 dB per 2 ms, never
 // a step that would click) and recovers over about 100 ms afterwards. Both
 // stereo channels share it, so the image does not wander.
-void limitPeaks(std::vector<float>& stereo, float ceiling) {
+// `peaks` are peaksAround(stereo).
+void limitPeaks(std::vector<float>& stereo, const std::vector<float>& peaks, float ceiling) {
   const size_t frames = stereo.size() / 2;
-  std::vector<float> peaks = peaksAround(stereo);
   std::vector<double> gain(frames);
   for (size_t i = 0; i < frames; i++) {
     // What lies between frame i and i + 1 is spoken for by both.
@@ -156,18 +170,16 @@ double integratedLoudness(const std::vector<float>& stereo) {
   return relative > 0 ? loudnessOf(relative) : -HUGE_VAL;
 }
 
-double truePeak(const std::vector<float>& stereo) {
-  std::vector<float> peaks = peaksAround(stereo);
-  float top = 0;
-  for (float p : peaks) top = std::max(top, p);
-  return top > 0 ? 20.0 * std::log10(double(top)) : -HUGE_VAL;
-}
+double truePeak(const std::vector<float>& stereo) { return loudestDb(peaksAround(stereo)); }
 
 Mastered master(std::vector<float>& stereo, double targetLufs, double ceilingDbtp) {
   Mastered result;
   const float ceiling = float(std::pow(10.0, ceilingDbtp / 20.0));
+  // The peaks found for measuring serve the limiter too: scaling the
+  // samples scales them alike (oversampling is linear).
+  std::vector<float> peaks = peaksAround(stereo);
   result.loudnessBefore = integratedLoudness(stereo);
-  result.peakBefore = truePeak(stereo);
+  result.peakBefore = loudestDb(peaks);
   result.loudness = result.loudnessBefore;
   result.peak = result.peakBefore;
   // Limiting takes a little loudness away, so scale and limit again until the
@@ -176,9 +188,11 @@ Mastered master(std::vector<float>& stereo, double targetLufs, double ceilingDbt
   for (int round = 0; round < 6 && std::isfinite(result.loudness); round++) {
     float scale = float(std::pow(10.0, (targetLufs - result.loudness) / 20.0));
     for (float& v : stereo) v *= scale;
-    limitPeaks(stereo, ceiling);
+    for (float& p : peaks) p *= scale;
+    limitPeaks(stereo, peaks, ceiling);
+    peaks = peaksAround(stereo);
     result.loudness = integratedLoudness(stereo);
-    result.peak = truePeak(stereo);
+    result.peak = loudestDb(peaks);
     result.rounds = round + 1;
     if (std::fabs(result.loudness - targetLufs) < 0.05 && result.peak <= ceilingDbtp + 0.01) break;
   }
