@@ -164,6 +164,23 @@ double soxStat(const std::string& file, const std::string& trim, const char* lab
   return std::strtod(out.c_str() + at + std::strlen(label), nullptr);
 }
 
+// Integrated loudness (LUFS) and true peak (dBTP) of a file, as ffmpeg's
+// ebur128 filter sums them up at the end ("I:" and "Peak:" of its Summary);
+// NAN when it could not say.
+struct Loudness {
+  double integrated = NAN, truePeak = NAN;
+};
+Loudness measureLoudness(const std::string& file) {
+  const std::string out = commandOutput("ffmpeg -nostats -i '" + file + "' -af ebur128=peak=true -f null - 2>&1");
+  Loudness l;
+  const size_t summary = out.rfind("Summary:");
+  if (summary == std::string::npos) return l;
+  const size_t i = out.find("I:", summary), peak = out.find("Peak:", summary);
+  if (i != std::string::npos) l.integrated = std::strtod(out.c_str() + i + 2, nullptr);
+  if (peak != std::string::npos) l.truePeak = std::strtod(out.c_str() + peak + 5, nullptr);
+  return l;
+}
+
 // Everything is loaded once, into the slots the demo uses, from the stage's
 // bin folder so that the loaders' "../DATA/" paths resolve.
 class DataSet : public ::testing::Test {
@@ -473,7 +490,7 @@ TEST_F(DataSet, TerrainPutsALevelMeadowUnderTheRingGroup) {
   EXPECT_EQ(zeros, 0);
 }
 
-TEST_F(DataSet, SoundTrackLastsAboutThreeAndAHalfMinutesAtSensibleLevels) {
+TEST_F(DataSet, SoundTrackLastsAboutThreeAndAHalfMinutesAndOpensQuietly) {
   const std::string ogg = Data + "aud/zept_hm.ogg", mp3 = Data + "aud/zept_hm.mp3";
   std::string seconds = commandOutput("soxi -D '" + ogg + "' 2>/dev/null");
   ASSERT_FALSE(seconds.empty()) << "soxi could not read the track";
@@ -483,10 +500,6 @@ TEST_F(DataSet, SoundTrackLastsAboutThreeAndAHalfMinutesAtSensibleLevels) {
   EXPECT_LT(length, 225.0);
   EXPECT_EQ(std::atoi(commandOutput("soxi -r '" + ogg + "'").c_str()), 44100);
   EXPECT_EQ(std::atoi(commandOutput("soxi -c '" + ogg + "'").c_str()), 2);
-  // No clipping, and not timid either.
-  double peak = soxStat(ogg, "", "Pk lev dB");
-  EXPECT_LT(peak, -0.1);
-  EXPECT_GT(peak, -3.0);
   // The opening scene is quieter than the groove under the landscape.
   double intro = soxStat(ogg, "trim 2 15", "RMS lev dB"), groove = soxStat(ogg, "trim 40 30", "RMS lev dB");
   EXPECT_GT(groove - intro, 3.0);
@@ -494,6 +507,22 @@ TEST_F(DataSet, SoundTrackLastsAboutThreeAndAHalfMinutesAtSensibleLevels) {
   std::string probe = commandOutput("ffprobe -v error -show_entries format=duration -of csv=p=0 '" + mp3 + "' 2>/dev/null");
   if (probe.empty()) GTEST_SKIP() << "ffprobe not available for the MP3";
   EXPECT_NEAR(std::strtod(probe.c_str(), nullptr), length, 0.5);
+}
+
+// Both forms of the track play at the loudness video sites and players
+// normalise to, -14 LUFS within 1 LU, and their decoded waves stay 1 dB below
+// full scale between the samples too, where decoders and the recorder's AAC
+// encoder would otherwise clip.
+TEST(SoundTrack, BothFilesAreMasteredToMinus14LufsWithTruePeaksBelowMinus1Dbtp) {
+  for (const char* name : {"aud/zept_hm.ogg", "aud/zept_hm.mp3"}) {
+    SCOPED_TRACE(name);
+    const Loudness l = measureLoudness(Data + name);
+    ASSERT_FALSE(std::isnan(l.integrated)) << "ffmpeg's ebur128 gave no integrated loudness";
+    ASSERT_FALSE(std::isnan(l.truePeak)) << "ffmpeg's ebur128 gave no true peak";
+    EXPECT_GE(l.integrated, -15.0);
+    EXPECT_LE(l.integrated, -13.0);
+    EXPECT_LE(l.truePeak, -1.0);
+  }
 }
 
 }  // namespace

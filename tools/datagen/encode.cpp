@@ -83,7 +83,7 @@ bool encodeOgg(const std::vector<float>& stereo, const char* path, float quality
   return ok;
 }
 
-bool encodeMp3(const std::vector<float>& stereo, const char* path, int kbps) {
+bool encodeMp3(const std::vector<float>& stereo, const char* path, int kbps, float scale) {
   lame_global_flags* gf = lame_init();
   if (!gf) return false;
   lame_set_in_samplerate(gf, SampleRate);
@@ -93,6 +93,7 @@ bool encodeMp3(const std::vector<float>& stereo, const char* path, int kbps) {
   lame_set_VBR(gf, vbr_off);
   lame_set_brate(gf, kbps);
   lame_set_quality(gf, 5);
+  lame_set_scale(gf, scale);
   lame_set_write_id3tag_automatic(gf, 0);
   // The tag frame at the start tells players the exact length.
   lame_set_bWriteVbrTag(gf, 1);

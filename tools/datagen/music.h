@@ -40,9 +40,9 @@ void lead(Mix& mix, double time, double length, int note, float gain);
 void pluck(Mix& mix, double time, int note, float gain, float pan);
 void bell(Mix& mix, double time, int note, float gain, float pan);
 
-// Effects and master: ducking, ping-pong delay, reverb, a gentle limiter, and
-// normalisation to the given peak; returns interleaved stereo floats.
-std::vector<float> finishMix(Mix& mix, double delaySeconds, float peak);
+// Effects: ducking, ping-pong delay, reverb and a gentle limiter; returns
+// interleaved stereo floats at no particular level (master() sets it).
+std::vector<float> finishMix(Mix& mix, double delaySeconds);
 
 // Mastering (master.cpp). Integrated loudness in LUFS (K-weighted, gated, of
 // the whole signal; -inf for silence) and true peak in dBTP (four-times
@@ -57,6 +57,7 @@ struct Mastered {
 // Scales the track to `targetLufs` and limits its true peaks to `ceilingDbtp`.
 Mastered master(std::vector<float>& stereo, double targetLufs, double ceilingDbtp);
 
-// Writers of the two compressed files.
+// Writers of the two compressed files. The MP3's samples are scaled by
+// `scale` on the way into the encoder (see song.cpp for why).
 bool encodeOgg(const std::vector<float>& stereo, const char* path, float quality);
-bool encodeMp3(const std::vector<float>& stereo, const char* path, int kbps);
+bool encodeMp3(const std::vector<float>& stereo, const char* path, int kbps, float scale);

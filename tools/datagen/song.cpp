@@ -18,6 +18,20 @@ constexpr double Beat = 60.0 / Bpm;
 constexpr double Sixteenth = Beat / 4;
 constexpr double Bar = Beat * 4;
 
+// The level the track is mastered to. Video sites and streaming players turn
+// anything louder than -14 LUFS down, so more loudness only costs headroom.
+// The ceiling leaves room for the lossy encoders, whose decoded waves
+// overshoot the peaks they were given: on this track by 0.65 dB in the Ogg;
+// mastered 4 LU louder, so that the limiter worked hard, 1.3 dB in the Ogg and
+// 2.3 dB in the recorder's AAC, which is encoded again from the decoded Ogg.
+constexpr double TargetLufs = -14.0, CeilingDbtp = -3.0;
+// LAME at 128 kbit/s gives its input back 0.45 dB quieter, the same at every
+// frequency (sines of 100 Hz, 1 kHz and 5 kHz alike; nothing lost at 256
+// kbit/s and up), and this track's MP3 measured 0.5 LU below its Ogg. The MP3
+// is fed that much louder, so the two platforms' files play equally loud.
+constexpr int Mp3Kbps = 128;
+constexpr double Mp3LevelLossDb = 0.45;
+
 // Section starts in bars: 10 bars = 19.35 s, 16 = 30.97 s, 52 = 100.6 s,
 // 73 = 141.3 s, 90 = 174.2 s, 97 = 187.7 s.
 constexpr int LogoBar = 10, MainBar = 16, RingsBar = 52, FireBar = 73, OutroBar = 90, TailBar = 97, EndBar = 107;
@@ -241,8 +255,7 @@ bool writeSoundTrack(const std::string& root, std::vector<std::string>& log) {
   Mix mix = makeMix(seconds);
   compose(mix);
   double composed = elapsed(), composedCpu = cpu() - cpuStart;
-  // Encoders add a little overshoot of their own; leave room below -1 dBFS.
-  std::vector<float> stereo = finishMix(mix, Sixteenth * 3, 0.83f);
+  std::vector<float> stereo = finishMix(mix, Sixteenth * 3);
   // Fade the tail, so the track ends in silence.
   size_t frames = stereo.size() / 2, fadeFrom = size_t(at(TailBar + 2) * SampleRate);
   for (size_t i = fadeFrom; i < frames; i++) {
@@ -251,25 +264,33 @@ bool writeSoundTrack(const std::string& root, std::vector<std::string>& log) {
     stereo[i * 2 + 1] *= k * k;
   }
   double synthesis = elapsed(), synthesisCpu = cpu() - cpuStart;
+  // Mastered after the fade, on exactly the samples the encoders get.
+  const Mastered mastered = master(stereo, TargetLufs, CeilingDbtp);
+  double mastering = elapsed(), masteringCpu = cpu() - cpuStart;
   const std::string ogg = root + "/aud/zept_hm.ogg", mp3 = root + "/aud/zept_hm.mp3";
   bool mp3Ok = false;
   double mp3Done = 0;
   // The two encoders are independent and each takes a while: run them side by side.
   std::thread mp3Thread([&] {
-    mp3Ok = encodeMp3(stereo, mp3.c_str(), 128);
+    mp3Ok = encodeMp3(stereo, mp3.c_str(), Mp3Kbps, float(std::pow(10.0, Mp3LevelLossDb / 20.0)));
     mp3Done = elapsed();
   });
   bool oggOk = encodeOgg(stereo, ogg.c_str(), 0.35f);
   double oggDone = elapsed();
   mp3Thread.join();
-  char line[160];
+  char line[240];
   snprintf(line, sizeof line, "zept_hm: %.1f s, 44100 Hz stereo, %d bars at %.0f bpm; ogg %s, mp3 %s", seconds,
            EndBar, Bpm, oggOk ? "ok" : "FAILED", mp3Ok ? "ok" : "FAILED");
   log.push_back(line);
+  snprintf(line, sizeof line, "mix %.1f LUFS, %.1f dBTP; mastered to %.2f LUFS, %.2f dBTP (scaled and limited %d %s)",
+           mastered.loudnessBefore, mastered.peakBefore, mastered.loudness, mastered.peak, mastered.rounds,
+           mastered.rounds == 1 ? "time" : "times");
+  log.push_back(line);
   snprintf(line, sizeof line,
-           "wall clock: notes %.2f s, effects %.2f s, vorbis done at %.2f s, lame done at %.2f s; processor: notes "
-           "%.2f s, effects %.2f s",
-           composed, synthesis - composed, oggDone, mp3Done, composedCpu, synthesisCpu - composedCpu);
+           "wall clock: notes %.2f s, effects %.2f s, mastering %.2f s, vorbis done at %.2f s, lame done at %.2f s; "
+           "processor: notes %.2f s, effects %.2f s, mastering %.2f s",
+           composed, synthesis - composed, mastering - synthesis, oggDone, mp3Done, composedCpu,
+           synthesisCpu - composedCpu, masteringCpu - synthesisCpu);
   log.push_back(line);
   return oggOk && mp3Ok;
 }

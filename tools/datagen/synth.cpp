@@ -407,7 +407,7 @@ void bell(Mix& mix, double time, int note, float gain, float pan) {
   }
 }
 
-std::vector<float> finishMix(Mix& mix, double delaySeconds, float peak) {
+std::vector<float> finishMix(Mix& mix, double delaySeconds) {
   const size_t n = mix.frames;
   // Ducking: bass and pads dip under every kick and come back in ~150 ms.
   std::vector<float> duck(n, 1.0f);
@@ -486,7 +486,7 @@ std::vector<float> finishMix(Mix& mix, double delaySeconds, float peak) {
 
   // Limiter: the gain falls at once before a loud peak (a short look-ahead
   // over blocks of 64 samples) and recovers slowly, so peaks are held at the
-  // threshold without pumping; then the whole track is scaled to `peak`.
+  // threshold without pumping. The level of the whole is mastering's business.
   float loudest = 0.0f;
   for (size_t i = 0; i < n; i++) loudest = std::max({loudest, std::fabs(left[i]), std::fabs(right[i])});
   const float threshold = loudest * 0.5f;   // about 6 dB off the loudest hits
@@ -505,9 +505,5 @@ std::vector<float> finishMix(Mix& mix, double delaySeconds, float peak) {
     out[i * 2] = left[i] * gainNow;
     out[i * 2 + 1] = right[i] * gainNow;
   }
-  float top = 0;
-  for (float v : out) top = std::max(top, std::fabs(v));
-  float scale = top > 0 ? peak / top : 1.0f;
-  for (float& v : out) v *= scale;
   return out;
 }
