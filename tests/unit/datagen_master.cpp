@@ -178,4 +178,7 @@ TEST(Master, SilenceStaysSilent) {
   const Mastered m = master(track, -14.0, -3.0);
   EXPECT_EQ(m.rounds, 0);
   EXPECT_TRUE(std::all_of(track.begin(), track.end(), [](float v) { return v == 0.0f; }));
+  std::vector<float> nothing;
+  EXPECT_EQ(master(nothing, -14.0, -3.0).rounds, 0);
+  EXPECT_TRUE(nothing.empty());
 }

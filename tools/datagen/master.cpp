@@ -112,6 +112,7 @@ double loudestDb(const std::vector<float>& peaks) {
 // `peaks` are peaksAround(stereo).
 void limitPeaks(std::vector<float>& stereo, const std::vector<float>& peaks, float ceiling) {
   const size_t frames = stereo.size() / 2;
+  if (frames == 0) return;
   std::vector<double> gain(frames);
   for (size_t i = 0; i < frames; i++) {
     // What lies between frame i and i + 1 is spoken for by both.
