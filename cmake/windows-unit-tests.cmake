@@ -23,6 +23,8 @@ set(ZEPT_UNIT_TESTS_LINUX_ONLY
   player_*.cpp
   # the recorder (zept_record), a Linux program with a headless EGL side
   record_*.cpp
+  # the data generator's mastering (tools/datagen), a tool of the native Linux build
+  datagen_*.cpp
 )
 file(GLOB ZEPT_UNIT_TESTS_WINDOWS CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/unit/*.cpp")
 foreach(pattern ${ZEPT_UNIT_TESTS_LINUX_ONLY})
