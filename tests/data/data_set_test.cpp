@@ -164,23 +164,6 @@ double soxStat(const std::string& file, const std::string& trim, const char* lab
   return std::strtod(out.c_str() + at + std::strlen(label), nullptr);
 }
 
-// Integrated loudness (LUFS) and true peak (dBTP) of a file, as ffmpeg's
-// ebur128 filter sums them up at the end ("I:" and "Peak:" of its Summary);
-// NAN when it could not say.
-struct Loudness {
-  double integrated = NAN, truePeak = NAN;
-};
-Loudness measureLoudness(const std::string& file) {
-  const std::string out = commandOutput("ffmpeg -nostats -i '" + file + "' -af ebur128=peak=true -f null - 2>&1");
-  Loudness l;
-  const size_t summary = out.rfind("Summary:");
-  if (summary == std::string::npos) return l;
-  const size_t i = out.find("I:", summary), peak = out.find("Peak:", summary);
-  if (i != std::string::npos) l.integrated = std::strtod(out.c_str() + i + 2, nullptr);
-  if (peak != std::string::npos) l.truePeak = std::strtod(out.c_str() + peak + 5, nullptr);
-  return l;
-}
-
 // Everything is loaded once, into the slots the demo uses, from the stage's
 // bin folder so that the loaders' "../DATA/" paths resolve.
 class DataSet : public ::testing::Test {

@@ -186,3 +186,24 @@ TEST(RecordVideo, StretchesCarryTheTrackFromTheMomentTheProgramStartedIt) {
     if (!HasFailure()) removeRunFolder(run.root);
   }
 }
+
+// The video's sound as sites and players measure it: the whole show with the
+// track under it, at one frame a second and 32 x 24 pixels (the pictures play
+// no part in the sound, which is the AAC encoded again from the decoded Ogg).
+// From the music start to the show's end the video carries the track but for
+// its last 20 s, a fading tail at -23 LUFS that counts for next to nothing in
+// the gated integrated loudness (the Ogg's first 188.2 s measure -13.9 LUFS,
+// the whole -14.0), so the figure is the track's as heard.
+TEST(RecordVideo, SoundIsAtMinus14LufsWithTruePeaksBelowMinus1Dbtp) {
+  RecordRun run = runRecorder("record_loudness", {"--fps", "1", "--size", "32x24"}, "loudness.mp4", true, 600);
+  ASSERT_TRUE(run.result.exited) << "killed after the timeout";
+  ASSERT_EQ(run.result.status, 0) << run.result.err;
+  ASSERT_EQ(probe(run.output)["audio.codec_name"], "aac");
+  const Loudness l = measureLoudness(run.output);
+  ASSERT_FALSE(std::isnan(l.integrated)) << "ffmpeg's ebur128 gave no integrated loudness";
+  ASSERT_FALSE(std::isnan(l.truePeak)) << "ffmpeg's ebur128 gave no true peak";
+  EXPECT_GE(l.integrated, -15.0);
+  EXPECT_LE(l.integrated, -13.0);
+  EXPECT_LE(l.truePeak, -1.0);
+  if (!HasFailure()) removeRunFolder(run.root);
+}

@@ -1,4 +1,5 @@
 #include "fixtures.h"
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -89,4 +90,15 @@ std::string commandOutput(const std::string& command) {
   pclose(pipe);
 #endif
   return text;
+}
+
+Loudness measureLoudness(const std::string& file) {
+  const std::string out = commandOutput("ffmpeg -nostats -nostdin -i '" + file + "' -vn -af ebur128=peak=true -f null - 2>&1");
+  Loudness l{NAN, NAN};
+  const size_t summary = out.rfind("Summary:");
+  if (summary == std::string::npos) return l;
+  const size_t i = out.find("I:", summary), peak = out.find("Peak:", summary);
+  if (i != std::string::npos) l.integrated = std::strtod(out.c_str() + i + 2, nullptr);
+  if (peak != std::string::npos) l.truePeak = std::strtod(out.c_str() + peak + 5, nullptr);
+  return l;
 }

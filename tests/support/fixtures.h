@@ -12,6 +12,13 @@ std::string readFile(const std::string& path);
 void makeDirs(const std::string& path);
 // What a shell command prints on its standard output (empty when it cannot run).
 std::string commandOutput(const std::string& command);
+// Integrated loudness (LUFS) and true peak (dBTP) of a file's sound, as
+// ffmpeg's ebur128 filter sums them up at the end ("I:" and "Peak:" of its
+// Summary); NAN where it could not say.
+struct Loudness {
+  double integrated, truePeak;
+};
+Loudness measureLoudness(const std::string& file);
 // Creates <root>/run (the working directory), <root>/DATA/... and <root>/INFO,
 // changes into <root>/run, and changes back when it goes out of scope.
 struct DataSandbox {
