@@ -47,15 +47,15 @@ void hideOverlay(unsigned id) {
   OverlayTable[id].visible = 0;
 }
 
-void glideOverlay(OverlaySprite& s, double m) {
-  if (!(s.speed > GlideThreshold)) return;
+void glideOverlay(OverlaySprite& sprite, double rate) {
+  if (!(sprite.speed > GlideThreshold)) return;
   // Both axes move at the same speed, so the longer way arrives later; at the
   // target the coordinate settles within one step of it.
-  const double step = s.speed / m;
-  if (s.x > s.targetX) s.x = float(s.x - step);
-  if (s.targetX > s.x) s.x = float(s.x + step);
-  if (s.targetY > s.y) s.y = float(s.y + step);
-  if (s.y > s.targetY) s.y = float(s.y - step);
+  const double step = sprite.speed / rate;
+  if (sprite.x > sprite.targetX) sprite.x = float(sprite.x - step);
+  if (sprite.targetX > sprite.x) sprite.x = float(sprite.x + step);
+  if (sprite.targetY > sprite.y) sprite.y = float(sprite.y + step);
+  if (sprite.y > sprite.targetY) sprite.y = float(sprite.y - step);
 }
 
 void drawOverlays() {

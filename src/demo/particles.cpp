@@ -70,12 +70,12 @@ void defineEmitter(unsigned index, float originX, float originY, float originZ,
   }
 }
 
-void moveParticles(ParticleEmitter& e, double m) {
-  const int divisor[3] = {spreadDivisor(e.spread[0]), spreadDivisor(e.spread[1]),
-                          spreadDivisor(e.spread[2])};
-  const double fall = Gravity / m, travel = VelocityToPosition / m, ageing = AgeRate / m;
-  for (Particle& p : e.particles) {
-    if (p.age > e.lifetime) renewParticle(p, e, divisor);
+void moveParticles(ParticleEmitter& emitter, double rate) {
+  const int divisor[3] = {spreadDivisor(emitter.spread[0]), spreadDivisor(emitter.spread[1]),
+                          spreadDivisor(emitter.spread[2])};
+  const double fall = Gravity / rate, travel = VelocityToPosition / rate, ageing = AgeRate / rate;
+  for (Particle& p : emitter.particles) {
+    if (p.age > emitter.lifetime) renewParticle(p, emitter, divisor);
     p.velocity[1] = float(p.velocity[1] - fall);
     for (int axis = 0; axis < 3; ++axis) p.position[axis] = float(p.position[axis] + p.velocity[axis] * travel);
     p.age = float(p.age + ageing);

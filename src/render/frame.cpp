@@ -28,11 +28,11 @@ void placeSky() {
 }
 }  // namespace
 
-void skyPlacement(const double position[3], float pitch, float yaw, float& z, float& y, float& x) {
+void skyPlacement(const double cameraPosition[3], float pitch, float yaw, float& z, float& y, float& x) {
   const double p = engineRadians(pitch), w = engineRadians(yaw);
-  x = float(position[0] + 0.2 * std::cos(p) * std::sin(w));
-  y = float(-position[1]);
-  z = float(position[2] - std::cos(p) * std::cos(w));
+  x = float(cameraPosition[0] + 0.2 * std::cos(p) * std::sin(w));
+  y = float(-cameraPosition[1]);
+  z = float(cameraPosition[2] - std::cos(p) * std::cos(w));
 }
 
 void beginScenePass() {

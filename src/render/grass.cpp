@@ -39,8 +39,8 @@ GrassPlacement grassPlacement(const double position[3], float pitch, float yaw, 
   return g;
 }
 
-bool grassNearEye(const GrassPlacement& g, int r, int c) {
-  return g.eyeRow - 2 < r && r < g.eyeRow + 4 && g.eyeColumn - 2 < c && c < g.eyeColumn + 4;
+bool grassNearEye(const GrassPlacement& placement, int row, int column) {
+  return placement.eyeRow - 2 < row && row < placement.eyeRow + 4 && placement.eyeColumn - 2 < column && column < placement.eyeColumn + 4;
 }
 
 float grassTilt(int neighbourElevation, int elevation) {

@@ -54,12 +54,15 @@ CellWindow terrainWindow(double positionX, double positionZ, int width, int heig
   return w;
 }
 
-bool terrainCellDrawn(int r, int c, float px, float pz, float ax, float az, int fi, int fj) {
-  if (fi - FocusHalf < r && r < fi + FocusHalf && fj - FocusHalf < c && c < fj + FocusHalf) return true;
+bool terrainCellDrawn(int row, int column, float positionX, float positionZ, float aheadX, float aheadZ,
+                      int focusRow, int focusColumn) {
+  if (focusRow - FocusHalf < row && row < focusRow + FocusHalf && focusColumn - FocusHalf < column &&
+      column < focusColumn + FocusHalf)
+    return true;
   // Nearer to a point just ahead of the eye than to the eye itself (with a
   // small margin): the cell lies in front.
-  const float ex = 4 * r + px, ez = 4 * c + pz;
-  const float qx = 4 * r + ax, qz = 4 * c + az;
+  const float ex = 4 * row + positionX, ez = 4 * column + positionZ;
+  const float qx = 4 * row + aheadX, qz = 4 * column + aheadZ;
   const double toEye = std::sqrt(double(ex * ex + ez * ez));
   const double toAhead = std::sqrt(double(qx * qx + qz * qz));
   return toEye + AheadMargin > toAhead;

@@ -74,14 +74,14 @@ void writePartDrawState(int slot, int part) {
   }
 }
 
-void outlineForDistance(float d, ModelDrawStateRecord& st) {
-  st.outlineEnabled = d <= OutlineDistance ? 1 : 0;
-  if (d <= 15)
-    st.outlineWidth = OutlineWidth;
-  else if (d <= 18.75f)
-    st.outlineWidth = OutlineWidth / 1.5f;
-  else if (d <= 25)
-    st.outlineWidth = OutlineWidth / 2.5f;
-  else if (d <= OutlineDistance)
-    st.outlineWidth = OutlineWidth / 4;
+void outlineForDistance(float distance, ModelDrawStateRecord& state) {
+  state.outlineEnabled = distance <= OutlineDistance ? 1 : 0;
+  if (distance <= 15)
+    state.outlineWidth = OutlineWidth;
+  else if (distance <= 18.75f)
+    state.outlineWidth = OutlineWidth / 1.5f;
+  else if (distance <= 25)
+    state.outlineWidth = OutlineWidth / 2.5f;
+  else if (distance <= OutlineDistance)
+    state.outlineWidth = OutlineWidth / 4;
 }

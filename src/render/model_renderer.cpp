@@ -190,27 +190,10 @@ void drawImmediate(uint32_t first, uint32_t last, const float* m) {
   glEnd();
 
   glEnable(GL_CULL_FACE);
-  if (multitextureAvailable) {
-    glActiveTextureARB(GL_TEXTURE1_ARB);
-    glDisable(GL_TEXTURE_1D);
-    glDisable(GL_TEXTURE_2D);
-    glActiveTextureARB(GL_TEXTURE0_ARB);
-  }
-  glDisable(GL_TEXTURE_2D);
-  glDisable(GL_TEXTURE_1D);
+  switchTexturesOff();
 
-  const bool outlined = blocksTested > 0 && st.outlineEnabled == 1 &&
-                        ((st.celShadeSlot == 1 && st.celShadePart == 1) || st.detailOutline == 1);
-  if (outlined) {
-    // Lines over the edges of front faces only (culling is on); LEQUAL lets
-    // them pass over the fill's own depth values. A blended part keeps its
-    // additive blending, so its black outline adds nothing.
-    glPolygonMode(GL_FRONT, GL_LINE);
-    glPolygonMode(GL_BACK, GL_LINE);
-    glLineWidth(st.outlineWidth);
-    glCullFace(GL_BACK);
-    glDepthFunc(GL_LEQUAL);
-    glColor3fv(OutlineColour);
+  if (blocksTested > 0 && partOutlined(st)) {
+    beginOutlinePass(st.outlineWidth);
     glBegin(GL_TRIANGLES);
     for (uint64_t k = blocksTested; k-- > 0;) {
       const uint64_t start = first + k * BlockSize;
@@ -273,6 +256,10 @@ void leavePartState() {
   glPolygonMode(GL_BACK, GL_FILL);
   glPolygonMode(GL_FRONT, GL_FILL);
   glDisable(GL_BLEND);
+  switchTexturesOff();
+}
+
+void switchTexturesOff() {
   if (multitextureAvailable) {
     glActiveTextureARB(GL_TEXTURE1_ARB);
     glDisable(GL_TEXTURE_1D);
@@ -281,6 +268,23 @@ void leavePartState() {
   }
   glDisable(GL_TEXTURE_1D);
   glDisable(GL_TEXTURE_2D);
+}
+
+bool partOutlined(const ModelDrawStateRecord& state) {
+  return state.outlineEnabled == 1 &&
+         ((state.celShadeSlot == 1 && state.celShadePart == 1) || state.detailOutline == 1);
+}
+
+void beginOutlinePass(float width) {
+  // Lines over the edges of front faces only (culling is on); LEQUAL lets
+  // them pass over the fill's own depth values. A blended part keeps its
+  // additive blending, so its black outline adds nothing.
+  glPolygonMode(GL_FRONT, GL_LINE);
+  glPolygonMode(GL_BACK, GL_LINE);
+  glLineWidth(width);
+  glCullFace(GL_BACK);
+  glDepthFunc(GL_LEQUAL);
+  glColor3fv(OutlineColour);
 }
 
 void drawPartRange(uint32_t first, uint32_t last) {

@@ -128,7 +128,7 @@ void postProcessFrame(const FrameLook& look, int squareEdge, const float tint[3]
   if (frameDrawing) restoreAfterFrame();
 }
 
-FrameLook planFrameLook(FramePostState& post, FrameClockRecord& clock, const double camera[3]) {
+FrameLook planFrameLook(FramePostState& post, FrameClockRecord& clock, const double cameraPosition[3]) {
   FrameLook look = {1.0f, 1.0f, false};
   post.captureSize = 8;
   clock.detailLevel = 0;
@@ -138,10 +138,10 @@ FrameLook planFrameLook(FramePostState& post, FrameClockRecord& clock, const dou
   bool cut = false;
   for (int axis = 0; axis < 3; ++axis) {
     const double previous = post.previousCamera[axis];
-    if (camera[axis] - previous > CutDistance || previous - camera[axis] > CutDistance) cut = true;
+    if (cameraPosition[axis] - previous > CutDistance || previous - cameraPosition[axis] > CutDistance) cut = true;
   }
   if (cut) post.cutCountdown = 8;
-  for (int axis = 0; axis < 3; ++axis) post.previousCamera[axis] = float(camera[axis]);
+  for (int axis = 0; axis < 3; ++axis) post.previousCamera[axis] = float(cameraPosition[axis]);
 
   // The frame that sees the cut and the six after it: dimmer copies, a
   // full-size colour capture and a weaker glow, so the old view fades out.

@@ -171,6 +171,14 @@ void drawModels();
 void drawPartRange(uint32_t first, uint32_t last);
 // Puts back the state every drawing call of the model renderer leaves behind.
 void leavePartState();
+// Texturing off on units 1 and 0 (unit 1 where multitexturing is used), unit
+// 0 left active: between the fill and the outline, and on the way out.
+void switchTexturesOff();
+// Whether the part ModelDrawState describes gets its black outline: within
+// the outline distance, and cel-shaded or in a slot a two-texture part outlines.
+bool partOutlined(const ModelDrawStateRecord& state);
+// The outline pass's state: lines over front faces, this width, LEQUAL depth, black.
+void beginOutlinePass(float width);
 float shadeCoordinate(const float modelview[16], float nx, float ny, float nz);
 // What the frame writes into ModelDrawState before drawing one part of a slot
 // (outlineEnabled and outlineWidth come from the distance, below).

@@ -143,28 +143,13 @@ void drawPartBuffers(int slot, int part) {
     // pointing into this part's buffer.
     glClientActiveTextureARB(GL_TEXTURE0_ARB);
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    glDisable(GL_TEXTURE_1D);
-    glDisable(GL_TEXTURE_2D);
-    glActiveTextureARB(GL_TEXTURE0_ARB);
-    glDisable(GL_TEXTURE_1D);
-    glDisable(GL_TEXTURE_2D);
+    switchTexturesOff();
   }
 
-  if (st.outlineEnabled == 1 && ((st.celShadeSlot == 1 && st.celShadePart == 1) || st.detailOutline == 1)) {
+  if (partOutlined(st)) {
     glEnable(GL_CULL_FACE);
-    glActiveTextureARB(GL_TEXTURE1_ARB);
-    glDisable(GL_TEXTURE_1D);
-    glDisable(GL_TEXTURE_2D);
-    glActiveTextureARB(GL_TEXTURE0_ARB);
-    glDisable(GL_TEXTURE_1D);
-    glDisable(GL_TEXTURE_2D);
-    glPolygonMode(GL_FRONT, GL_LINE);
-    glPolygonMode(GL_BACK, GL_LINE);
-    glLineWidth(st.outlineWidth);
-    glCullFace(GL_BACK);
-    glDepthFunc(GL_LEQUAL);
-    static const GLfloat black[3] = {0.0f, 0.0f, 0.0f};
-    glColor3fv(black);
+    switchTexturesOff();
+    beginOutlinePass(st.outlineWidth);
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     glBindBufferARB(GL_ARRAY_BUFFER_ARB, buffers.positionBuffer);
