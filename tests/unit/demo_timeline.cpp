@@ -337,7 +337,7 @@ TEST_F(TimelineTest, WholeScriptInOrderOnAFakeClock) {
   // test use by name.
   const struct {
     const char* name;
-    int value, specified;
+    int value, intended;
   } numbers[] = {
       {"SlotGrass", SlotGrass, 1},          {"SlotNearGrass", SlotNearGrass, 2},
       {"SlotSkyFirst", SlotSkyFirst, 3},    {"SlotSkyLast", SlotSkyLast, 5},
@@ -354,7 +354,7 @@ TEST_F(TimelineTest, WholeScriptInOrderOnAFakeClock) {
       {"OverlayStripFirst", int(OverlayStripFirst), 201},
       {"StripPictureCount", StripPictureCount, 9},
   };
-  for (const auto& n : numbers) EXPECT_EQ(n.value, n.specified) << n.name;
+  for (const auto& n : numbers) EXPECT_EQ(n.value, n.intended) << n.name;
 
   // Every hold: its scene, length, camera flag, animation, the shot in force,
   // the fade target and the landscape switch.

@@ -60,6 +60,9 @@ struct RecordMusicRecord {
   std::string path;          // absolute path of the track
 };
 extern RecordMusicRecord RecordMusic;
+// The absolute path of a track of the audio folder beside the program (as
+// given when it cannot be resolved).
+std::string soundTrackPath(const char* fileName);
 
 // ---- Outputs --------------------------------------------------------------------
 // Checks before anything runs: ffmpeg on the PATH (for a video), the output

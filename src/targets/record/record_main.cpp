@@ -7,7 +7,6 @@
 #include "demo/demo.h"
 #include "platform/platform.h"
 #include "shell/shell.h"
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
@@ -45,9 +44,7 @@ int main(int argc, char** argv) {
   JoinSound sound;
   sound.known = true;
   sound.musicStartFrame = uint64_t(Recording.loadingFrames);
-  const std::string relative = std::string("../DATA/aud/") + platformSoundTrack();
-  char resolved[PATH_MAX];
-  sound.track = realpath(relative.c_str(), resolved) ? resolved : relative;
+  sound.track = soundTrackPath(platformSoundTrack());
   if (Recording.mode == RecordJoin) {
     if (!joinParts(Recording.parts, Recording.output, sound, error)) {
       if (!StopSignal) fprintf(stderr, "zept_record: %s\n", error.c_str());

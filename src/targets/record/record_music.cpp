@@ -10,15 +10,19 @@ RecordMusicRecord RecordMusic;
 
 const char* platformSoundTrack() { return "zept_hm.ogg"; }
 
+std::string soundTrackPath(const char* fileName) {
+  const std::string relative = std::string("../DATA/aud/") + fileName;
+  char resolved[PATH_MAX];
+  return realpath(relative.c_str(), resolved) ? resolved : relative;
+}
+
 void platformPlayMusic(const char* fileName) {
   // The program starts the track once; a second start would be a second
   // player over the first, which a video cannot show, so the first counts.
   if (RecordMusic.started) return;
   RecordMusic.started = true;
   RecordMusic.startSeconds = virtualSeconds();
-  const std::string relative = std::string("../DATA/aud/") + fileName;
-  char resolved[PATH_MAX];
-  RecordMusic.path = realpath(relative.c_str(), resolved) ? resolved : relative;
+  RecordMusic.path = soundTrackPath(fileName);
 }
 
 void platformStopMusic() {
