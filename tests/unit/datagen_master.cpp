@@ -61,17 +61,19 @@ std::vector<float> humWithClicks(double seconds, double humDbfs, double clickDbf
   return stereo;
 }
 
+// A signal and the integrated loudness it must read.
+struct LoudnessCase {
+  const char* name;
+  std::vector<float> signal;
+  double lufs;
+};
 }  // namespace
 
 TEST(MasterLoudness, ReferenceSignalsReadTheirKnownLoudness) {
   // A 1 kHz sine in both channels reads its peak level in LUFS; quiet
   // passages around a loud one are gated out, below -70 LUFS as silence and
   // more than 10 LU under the rest as quiet.
-  const struct {
-    const char* name;
-    std::vector<float> signal;
-    double lufs;
-  } cases[] = {
+  const LoudnessCase cases[] = {
       {"sine at -23 dBFS", tones({{20, -23}}), -23.0},
       {"sine at -33 dBFS", tones({{20, -33}}), -33.0},
       {"sine at -6 dBFS", tones({{5, -6}}), -6.0},

@@ -539,13 +539,18 @@ TEST_F(TimelineTest, PointerTurnsTheCameraFromTheFirstFrameOn) {
   EXPECT_TRUE(pointerTurnsCamera);
 }
 
-namespace {
-// A recorder's clock: whole frames at a fixed rate, moved only by the frames.
-int wholeFrameFps = 1;
-uint64_t wholeFramesComposed = 0;
-float wholeFrameClock() { return float(double(wholeFramesComposed) / wholeFrameFps); }
-void composeCountedFrame() { ++wholeFramesComposed; }
-}  // namespace
+// A recorder's clock, for the tests below: whole frames at a fixed rate,
+// moved only by the frames the script composes.
+struct WholeFrames {
+  static inline int fps = 1;
+  static inline uint64_t composed = 0;
+  static void start(int rate, uint64_t first) {
+    fps = rate;
+    composed = first;
+    demoClock = [] { return float(double(composed) / fps); };
+    demoFrame = [] { ++composed; };
+  }
+};
 
 // The recorder counts the show's frames before it runs (to split a range and
 // to know where the demo ends); the script itself, every step performed, must
@@ -561,18 +566,17 @@ TEST_F(TimelineTest, TheWholeScriptComposesTheFramesCountedForIt) {
     const uint64_t counted = walkTimelineFrames(
         fps, loading, [](int, uint64_t frame, void* data) { static_cast<std::vector<uint64_t>*>(data)->push_back(frame); },
         &holdStarts);
-    wholeFrameFps = fps;
-    wholeFramesComposed = loading;
-    demoClock = wholeFrameClock;
-    demoFrame = composeCountedFrame;
+    WholeFrames::start(fps, loading);
     runTimeline();
-    EXPECT_EQ(wholeFramesComposed, counted);
+    EXPECT_EQ(WholeFrames::composed, counted);
     // Every hold draws at least one frame, in order.
     ASSERT_FALSE(holdStarts.empty());
     for (size_t i = 1; i < holdStarts.size(); ++i) EXPECT_GT(holdStarts[i], holdStarts[i - 1]);
     EXPECT_EQ(showFrameCount(fps), counted);
-    // The walk leaves the clock and the frame it borrowed as they were.
-    EXPECT_EQ(demoClock, &wholeFrameClock);
+    // The walk leaves the clock it borrowed as it was.
+    float (*const before)() = demoClock;
+    walkTimelineFrames(fps, 0, nullptr, nullptr);
+    EXPECT_EQ(demoClock, before);
   }
 }
 
@@ -582,16 +586,13 @@ TEST_F(TimelineTest, EachScenesFirstFrameIsWhereTheScriptStartsItsFirstHold) {
   DataSandbox sandbox("timeline_scene_frames");
   for (int fps : {10, 30, 144}) {
     SCOPED_TRACE(std::to_string(fps) + " frames per second");
-    wholeFrameFps = fps;
-    wholeFramesComposed = uint64_t(loadingFrameCount());
-    demoClock = wholeFrameClock;
-    demoFrame = composeCountedFrame;
+    WholeFrames::start(fps, uint64_t(loadingFrameCount()));
     std::vector<uint64_t> firstFrames;
     int marked = 0;
     for (int i = 0; i < TimelineStepCount; ++i) {
       const ScriptStep& step = TimelineScript[i];
       if (step.op == OpScene) marked = step.first;
-      if (step.op == OpHold && marked > int(firstFrames.size())) firstFrames.push_back(wholeFramesComposed);
+      if (step.op == OpHold && marked > int(firstFrames.size())) firstFrames.push_back(WholeFrames::composed);
       performScriptStep(step);
     }
     ASSERT_EQ(int(firstFrames.size()), sceneCount());
