@@ -137,11 +137,13 @@ void addQuad(Part& part, Vec3 a, Vec3 b, Vec3 c, Vec3 d, float u0, float v0, flo
 void addSdfSurface(Part& part, const std::function<float(Vec3)>& sdf, Vec3 lo, Vec3 hi, float cell,
                    const std::function<void(Vec3, Vec3, float&, float&)>& mapUv);
 // Transforms of the triangles from index `from` (a vertex index) to the end.
+// transformPart serves them all: `point` moves each position, `normal` gives
+// each normal as it is to be stored (unit length).
 void transformPart(Part& part, size_t from, const std::function<Vec3(Vec3)>& point, const std::function<Vec3(Vec3)>& normal);
 void translatePart(Part& part, size_t from, Vec3 offset);
-void rotatePartY(Part& part, size_t from, float degrees);
-void rotatePartX(Part& part, size_t from, float degrees);
-void rotatePartZ(Part& part, size_t from, float degrees);
+// A right-handed turn about an axis through the origin.
+enum Axis { AxisX, AxisY, AxisZ };
+void rotatePart(Part& part, size_t from, Axis axis, float degrees);
 void scalePart(Part& part, size_t from, Vec3 factors);
 // Keeps texture coordinates of each triangle on one side of a wrap seam.
 void fixSeams(Part& part, size_t from);

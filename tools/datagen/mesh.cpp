@@ -266,48 +266,40 @@ void transformPart(Part& part, size_t from, const std::function<Vec3(Vec3)>& poi
                    const std::function<Vec3(Vec3)>& normal) {
   for (size_t i = from; i < part.tris.size(); i++) {
     part.tris[i].p = point(part.tris[i].p);
-    part.tris[i].n = normalize(normal(part.tris[i].n));
+    part.tris[i].n = normal(part.tris[i].n);
   }
 }
 
 void translatePart(Part& part, size_t from, Vec3 offset) {
-  for (size_t i = from; i < part.tris.size(); i++) part.tris[i].p = part.tris[i].p + offset;
+  transformPart(part, from, [&](Vec3 p) { return p + offset; }, [](Vec3 n) { return n; });
 }
 
-static Vec3 rotY(Vec3 v, float c, float s) { return {v.x * c + v.z * s, v.y, -v.x * s + v.z * c}; }
-static Vec3 rotX(Vec3 v, float c, float s) { return {v.x, v.y * c - v.z * s, v.y * s + v.z * c}; }
-static Vec3 rotZ(Vec3 v, float c, float s) { return {v.x * c - v.y * s, v.x * s + v.y * c, v.z}; }
-
-void rotatePartY(Part& part, size_t from, float degrees) {
-  float c = std::cos(degrees * Pi / 180), s = std::sin(degrees * Pi / 180);
-  for (size_t i = from; i < part.tris.size(); i++) {
-    part.tris[i].p = rotY(part.tris[i].p, c, s);
-    part.tris[i].n = rotY(part.tris[i].n, c, s);
+// A vector turned about an axis through the origin by the angle whose cosine
+// and sine are c and s.
+static Vec3 turned(Vec3 v, Axis axis, float c, float s) {
+  switch (axis) {
+    case AxisX:
+      return {v.x, v.y * c - v.z * s, v.y * s + v.z * c};
+    case AxisY:
+      return {v.x * c + v.z * s, v.y, -v.x * s + v.z * c};
+    case AxisZ:
+      break;
   }
+  return {v.x * c - v.y * s, v.x * s + v.y * c, v.z};
 }
 
-void rotatePartX(Part& part, size_t from, float degrees) {
-  float c = std::cos(degrees * Pi / 180), s = std::sin(degrees * Pi / 180);
-  for (size_t i = from; i < part.tris.size(); i++) {
-    part.tris[i].p = rotX(part.tris[i].p, c, s);
-    part.tris[i].n = rotX(part.tris[i].n, c, s);
-  }
-}
-
-void rotatePartZ(Part& part, size_t from, float degrees) {
-  float c = std::cos(degrees * Pi / 180), s = std::sin(degrees * Pi / 180);
-  for (size_t i = from; i < part.tris.size(); i++) {
-    part.tris[i].p = rotZ(part.tris[i].p, c, s);
-    part.tris[i].n = rotZ(part.tris[i].n, c, s);
-  }
+void rotatePart(Part& part, size_t from, Axis axis, float degrees) {
+  const float c = std::cos(degrees * Pi / 180), s = std::sin(degrees * Pi / 180);
+  // A turn keeps lengths, so the normals stay unit as they are.
+  const auto turn = [&](Vec3 v) { return turned(v, axis, c, s); };
+  transformPart(part, from, turn, turn);
 }
 
 void scalePart(Part& part, size_t from, Vec3 f) {
-  for (size_t i = from; i < part.tris.size(); i++) {
-    Vertex& v = part.tris[i];
-    v.p = {v.p.x * f.x, v.p.y * f.y, v.p.z * f.z};
-    v.n = normalize({v.n.x / f.x, v.n.y / f.y, v.n.z / f.z});
-  }
+  // Normals scale by the inverse factors, to stay square to the stretched surface.
+  transformPart(
+      part, from, [&](Vec3 p) { return Vec3{p.x * f.x, p.y * f.y, p.z * f.z}; },
+      [&](Vec3 n) { return normalize({n.x / f.x, n.y / f.y, n.z / f.z}); });
 }
 
 void fixSeams(Part& part, size_t from) {

@@ -264,8 +264,8 @@ Model buildStoneCircle() {
                   nextRange(rng, 0.36f, 0.46f));
     float around = 360.0f * i / Stones;
     // Face the centre, with a little irregularity in lean and turn.
-    rotatePartX(stones, from, nextRange(rng, -4.0f, 4.0f));
-    rotatePartY(stones, from, around + 180.0f + nextRange(rng, -8.0f, 8.0f));
+    rotatePart(stones, from, AxisX, nextRange(rng, -4.0f, 4.0f));
+    rotatePart(stones, from, AxisY, around + 180.0f + nextRange(rng, -8.0f, 8.0f));
     float a = around * Pi / 180;
     translatePart(stones, from, {Radius * std::sin(a), Ground, Radius * std::cos(a)});
   }

@@ -93,7 +93,7 @@ Model buildStatue() {
   Part ring;
   ring.material = {"arany.tga"};
   addTorus(ring, 0.158f, 0.021f, 40, 8, 4.0f, 1.0f);
-  rotatePartX(ring, 0, 90.0f);
+  rotatePart(ring, 0, AxisX, 90.0f);
   translatePart(ring, 0, {0, 2.15f, 0.03f});
 
   // Plinth: two textures (stone and a detail layer), so it is drawn unshaded.

@@ -70,7 +70,7 @@ Model buildTemple() {
     float dist = std::sqrt(fp[0] * fp[0] + fp[1] * fp[1]);
     size_t from = bridges.tris.size();
     addBox(bridges, {-0.6f, ColumnTop - 0.9f, 7.0f}, {0.6f, ColumnTop - 0.2f, dist}, 0.25f);
-    rotatePartY(bridges, from, std::atan2(fp[0], fp[1]) * 180 / Pi);
+    rotatePart(bridges, from, AxisY, std::atan2(fp[0], fp[1]) * 180 / Pi);
   }
 
   Part columns;
@@ -174,7 +174,7 @@ Model buildGrass(bool nearVariant) {
   for (int i = 0; i < 3; i++) {
     size_t from = pebbles.tris.size();
     addSphere(pebbles, {0, 0, 0}, {0.09f, 0.04f, 0.07f}, 8, 4, 1.0f, 1.0f);
-    rotatePartY(pebbles, from, nextRange(rng, 0.0f, 180.0f));
+    rotatePart(pebbles, from, AxisY, nextRange(rng, 0.0f, 180.0f));
     translatePart(pebbles, from, {nextRange(rng, -1.6f, 1.6f), 0.0f, nextRange(rng, -1.6f, 1.6f)});
   }
   m.parts = {main, edges, flowers, pebbles};
