@@ -1,12 +1,18 @@
 // The sound track's synthesiser: stereo buses in memory, one render function
-// per instrument (each adds one note into the buses), and the effects and
-// master stage that turn the buses into the final 44.1 kHz stereo signal.
+// per instrument (synth.cpp; each adds one note into the buses), the effects
+// that turn the buses into one stereo signal (mix.cpp), and the mastering and
+// encoding of the final 44.1 kHz stereo signal (master.cpp, encode.cpp).
 #pragma once
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 constexpr int SampleRate = 44100;
+
+// The frame of the track a moment (in seconds) falls on; moments before the
+// start fall on its first frame.
+inline size_t frameAt(double t) { return size_t(std::max(0.0, t) * SampleRate + 0.5); }
 
 struct Mix {
   size_t frames = 0;
@@ -40,8 +46,8 @@ void lead(Mix& mix, double time, double length, int note, float gain);
 void pluck(Mix& mix, double time, int note, float gain, float pan);
 void bell(Mix& mix, double time, int note, float gain, float pan);
 
-// Effects: ducking, ping-pong delay, reverb and a gentle limiter; returns
-// interleaved stereo floats at no particular level (master() sets it).
+// Effects (mix.cpp): ducking, ping-pong delay, reverb and a gentle limiter;
+// returns interleaved stereo floats at no particular level (master() sets it).
 std::vector<float> finishMix(Mix& mix, double delaySeconds);
 
 // Mastering (master.cpp). Integrated loudness in LUFS (K-weighted, gated, of
