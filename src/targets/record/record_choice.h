@@ -51,7 +51,9 @@ struct RecordSettings {
 // used.
 int parseRecordOptions(int argc, char** argv, RecordSettings& settings, uint64_t (*showFramesAt)(int fps),
                        std::string& error);
-extern const char* const RecordUsage;
+// The text of --help: every option of the command line, from the same table
+// that reads them.
+std::string recordUsage();
 // Whether an option of the command line takes a value ("--fps 30").
 bool recordOptionTakesValue(const std::string& name);
 // The command line of stretch k of n of a --jobs run: the same words without

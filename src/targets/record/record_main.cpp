@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
   std::string error;
   const int parsed = parseRecordOptions(argc, argv, Recording, showFrameCount, error);
   if (parsed == 1) {
-    fputs(RecordUsage, stdout);
+    fputs(recordUsage().c_str(), stdout);
     endRecording(0);
   }
   if (parsed < 0) {

@@ -1,7 +1,9 @@
 // The recorder's command line: `zept_record [options] OUTPUT`. Every value is
 // checked whole (no trailing letters, no negative times), and every moment
 // against the range and the demo's end, so a typo ends the run with a message
-// before anything is drawn.
+// before anything is drawn. Each option stands once, in one table: the usage
+// text is made from it, the line is read by it, and a --jobs child's line is
+// rebuilt by it, so the three cannot drift apart.
 #include "targets/record/record_choice.h"
 #include <algorithm>
 #include <cerrno>
@@ -11,61 +13,6 @@
 #include <cstring>
 #include <strings.h>
 #include <unistd.h>
-
-const char* const RecordUsage =
-    "Usage: zept_record [options] OUTPUT\n"
-    "       zept_record --join OUTPUT.mp4 PART.mp4...\n"
-    "Plays the whole demo headless on a virtual clock and records it.\n"
-    "OUTPUT ending in .mp4 receives an H.264/AAC video (through ffmpeg); any other\n"
-    "OUTPUT is a folder that receives PNG stills (every frame, or the --still ones).\n"
-    "Other video names (.mkv, .webm, .avi, .mov, ...) are refused.\n"
-    "\n"
-    "  --fps N          frames per virtual second (default 60)\n"
-    "  --size WxH       picture size in pixels (default 1024x768)\n"
-    "  --from S         first moment to record, in virtual seconds since start (default 0)\n"
-    "  --to S           stop before this moment (default: the demo's own end); the range\n"
-    "                   must hold at least one frame; past the demo's end it records to\n"
-    "                   the end and says where that is\n"
-    "  --still S        save the frame showing moment S (from --from, before --to and the\n"
-    "                   demo's end) as a PNG named by its time; repeatable\n"
-    "  --seed N         random seed for the particles (default 1)\n"
-    "  --dual           compose frames as zept_dual does (shade work in a child process)\n"
-    "  --stages         with --still: also save each still's frame stage by stage (the\n"
-    "                   scene square, the screen copy, the composite's copies, the glow\n"
-    "                   layers) and the cost of each stage, beside the still\n"
-    "  --frame-log FILE write each frame's virtual time and wall-clock cost to FILE\n"
-    "  --draw-all       draw every frame from the first kept one on; without it only the\n"
-    "                   kept frames and the 24 before each are drawn, the others only move\n"
-    "                   the demo on (the pictures are the same either way)\n"
-    "  --print-scenes   print the loading frames and each scene's start and length in\n"
-    "                   seconds of the timeline, one line each, and stop:\n"
-    "                     loading FRAMES\n"
-    "                     scene N START LENGTH\n"
-    "                   (scene N begins FRAMES / fps + START seconds after the start)\n"
-    "  --help           this text\n"
-    "\n"
-    "Several processes and machines:\n"
-    "  --jobs N         split the range (--from to --to, or to the demo's end) at frame\n"
-    "                   boundaries into N stretches, record them in N processes at once\n"
-    "                   (each seeks to its own) sharing the cores, and join them: a video's\n"
-    "                   parts without re-encoding, with the sound laid under the whole;\n"
-    "                   PNG frames fill the one folder. Default 1.\n"
-    "  --stretch K/N    record only the K-th of N such stretches (same split as --jobs):\n"
-    "                   into a folder its PNG frames or stills, into OUTPUT.mp4 a silent\n"
-    "                   video part for --join (it appears under that name only once it\n"
-    "                   is complete; status 0 then, 1 when the run failed)\n"
-    "  --join OUTPUT.mp4 PART.mp4...\n"
-    "                   join the parts of stretches 1/N to N/N, in that order, into\n"
-    "                   OUTPUT.mp4 with the sound track (from ../DATA) laid under the\n"
-    "                   whole; every part is checked whole and in place first\n"
-    "  For example, one video over two machines, then joined on either:\n"
-    "    zept_record --fps 60 --size 3840x2160 --stretch 1/2 part1.mp4   (machine a)\n"
-    "    zept_record --fps 60 --size 3840x2160 --stretch 2/2 part2.mp4   (machine b)\n"
-    "    zept_record --join zept.mp4 part1.mp4 part2.mp4\n"
-    "\n"
-    "Run it from the folder of the programs, beside ../DATA; the program's own\n"
-    "console text goes to stdout, the progress line to stderr. A line it cannot use\n"
-    "ends with one message and status 2 before anything is written.\n";
 
 namespace {
 bool parseWhole(const char* text, long long low, long long high, long long& value) {
@@ -127,13 +74,238 @@ std::string absolutePath(const std::string& path) {
   if (!getcwd(here, sizeof here)) return path;
   return std::string(here) + "/" + path;
 }
+
+// What the options have read so far: the settings, and what the checks after
+// the whole line still need.
+struct Reading {
+  RecordSettings& s;
+  std::vector<double> stillMoments;
+  std::string joinOutput;
+  bool help = false;
+};
+
+struct RecordOption;
+// Reads one option's value (empty for a switch) into `r`; false, with `error`
+// set, when the value cannot be used.
+using ReadOption = bool (*)(const RecordOption& option, const std::string& value, Reading& r, std::string& error);
+
+// A value that is a whole number (readWhole): its bounds, what it counts
+// (for the message; null for a bare number) and where it goes.
+struct WholeNumber {
+  long long low, high;
+  const char* counting;
+  void (*store)(RecordSettings& s, long long value);
+};
+
+struct RecordOption {
+  const char* name;
+  const char* value = nullptr;              // what the usage calls its value ("N", "WxH"); null for a switch
+  ReadOption read;
+  bool RecordSettings::*turnsOn = nullptr;  // the setting a switch turns on (turnOn)
+  WholeNumber whole = {};                   // a whole-number value (readWhole)
+  bool ofRecording = true;                  // a setting of a recording, which --join does not take
+  bool severalProcesses = false;            // listed under "Several processes and machines"
+  const char* usage;                        // its lines in the usage text, beside the option and its value
+};
+
+bool readWhole(const RecordOption& option, const std::string& value, Reading& r, std::string& error) {
+  const WholeNumber& kind = option.whole;
+  long long whole;
+  if (!parseWhole(value.c_str(), kind.low, kind.high, whole)) {
+    error = std::string(option.name) + " takes a whole number" +
+            (kind.counting ? std::string(" of ") + kind.counting : std::string()) + " from " +
+            std::to_string(kind.low) + " to " + std::to_string(kind.high) + ", not '" + value + "'";
+    return false;
+  }
+  kind.store(r.s, whole);
+  return true;
+}
+
+bool readSize(const RecordOption& option, const std::string& value, Reading& r, std::string& error) {
+  if (!parseSize(value.c_str(), r.s.width, r.s.height)) {
+    error = std::string(option.name) + " takes WIDTHxHEIGHT in pixels (16 to 16384 each), not '" + value + "'";
+    return false;
+  }
+  return true;
+}
+
+// --from, --to and --still share what a moment is.
+bool readMoment(const RecordOption& option, const std::string& value, double& seconds, std::string& error) {
+  if (!parseSeconds(value.c_str(), seconds)) {
+    error = std::string(option.name) + " takes a time in seconds (0 or more), not '" + value + "'";
+    return false;
+  }
+  return true;
+}
+
+bool readFrom(const RecordOption& option, const std::string& value, Reading& r, std::string& error) {
+  return readMoment(option, value, r.s.from, error);
+}
+
+bool readTo(const RecordOption& option, const std::string& value, Reading& r, std::string& error) {
+  return readMoment(option, value, r.s.to, error);
+}
+
+bool readStill(const RecordOption& option, const std::string& value, Reading& r, std::string& error) {
+  double seconds;
+  if (!readMoment(option, value, seconds, error)) return false;
+  r.stillMoments.push_back(seconds);
+  return true;
+}
+
+bool readFrameLog(const RecordOption& option, const std::string& value, Reading& r, std::string& error) {
+  if (value.empty()) {
+    error = std::string(option.name) + " needs a file name";
+    return false;
+  }
+  r.s.frameLog = absolutePath(value);
+  return true;
+}
+
+bool readStretch(const RecordOption& option, const std::string& value, Reading& r, std::string& error) {
+  const char* v = value.c_str();
+  const char* slash = strchr(v, '/');
+  long long k = 0, n = 0;
+  if (!slash || !parseWhole(std::string(v, size_t(slash - v)).c_str(), 1, 1024, k) ||
+      !parseWhole(slash + 1, 1, 1024, n) || k > n) {
+    error = std::string(option.name) + " takes K/N, the K-th of N stretches (1 <= K <= N <= 1024), not '" + value +
+            "'";
+    return false;
+  }
+  r.s.stretch = int(k);
+  r.s.stretchCount = int(n);
+  return true;
+}
+
+bool readJoin(const RecordOption& option, const std::string& value, Reading& r, std::string& error) {
+  if (value.empty()) {
+    error = std::string(option.name) + " needs the OUTPUT.mp4 to write";
+    return false;
+  }
+  r.joinOutput = value;
+  return true;
+}
+
+bool turnOn(const RecordOption& option, const std::string&, Reading& r, std::string&) {
+  r.s.*option.turnsOn = true;
+  return true;
+}
+
+bool askForHelp(const RecordOption&, const std::string&, Reading& r, std::string&) {
+  r.help = true;
+  return true;
+}
+
+// In the order the usage lists them.
+const RecordOption Options[] = {
+    {.name = "--fps", .value = "N", .read = readWhole,
+     .whole = {1, 1000, "frames per second", [](RecordSettings& s, long long fps) { s.fps = int(fps); }},
+     .usage = "frames per virtual second (default 60)"},
+    {.name = "--size", .value = "WxH", .read = readSize, .usage = "picture size in pixels (default 1024x768)"},
+    {.name = "--from", .value = "S", .read = readFrom,
+     .usage = "first moment to record, in virtual seconds since start (default 0)"},
+    {.name = "--to", .value = "S", .read = readTo,
+     .usage = "stop before this moment (default: the demo's own end); the range\n"
+              "must hold at least one frame; past the demo's end it records to\n"
+              "the end and says where that is"},
+    {.name = "--still", .value = "S", .read = readStill,
+     .usage = "save the frame showing moment S (from --from, before --to and the\n"
+              "demo's end) as a PNG named by its time; repeatable"},
+    {.name = "--seed", .value = "N", .read = readWhole,
+     .whole = {0, 4294967295LL, nullptr, [](RecordSettings& s, long long seed) { s.seed = unsigned(seed); }},
+     .usage = "random seed for the particles (default 1)"},
+    {.name = "--dual", .read = turnOn, .turnsOn = &RecordSettings::dual,
+     .usage = "compose frames as zept_dual does (shade work in a child process)"},
+    {.name = "--stages", .read = turnOn, .turnsOn = &RecordSettings::stages,
+     .usage = "with --still: also save each still's frame stage by stage (the\n"
+              "scene square, the screen copy, the composite's copies, the glow\n"
+              "layers) and the cost of each stage, beside the still"},
+    {.name = "--frame-log", .value = "FILE", .read = readFrameLog,
+     .usage = "write each frame's virtual time and wall-clock cost to FILE"},
+    {.name = "--draw-all", .read = turnOn, .turnsOn = &RecordSettings::drawAll,
+     .usage = "draw every frame from the first kept one on; without it only the\n"
+              "kept frames and the 24 before each are drawn, the others only move\n"
+              "the demo on (the pictures are the same either way)"},
+    {.name = "--print-scenes", .read = turnOn, .turnsOn = &RecordSettings::printScenes,
+     .usage = "print the loading frames and each scene's start and length in\n"
+              "seconds of the timeline, one line each, and stop:\n"
+              "  loading FRAMES\n"
+              "  scene N START LENGTH\n"
+              "(scene N begins FRAMES / fps + START seconds after the start)"},
+    {.name = "--help", .read = askForHelp, .ofRecording = false, .usage = "this text"},
+    {.name = "--jobs", .value = "N", .read = readWhole,
+     .whole = {1, 1024, "processes", [](RecordSettings& s, long long jobs) { s.jobs = int(jobs); }},
+     .severalProcesses = true,
+     .usage = "split the range (--from to --to, or to the demo's end) at frame\n"
+              "boundaries into N stretches, record them in N processes at once\n"
+              "(each seeks to its own) sharing the cores, and join them: a video's\n"
+              "parts without re-encoding, with the sound laid under the whole;\n"
+              "PNG frames fill the one folder. Default 1."},
+    {.name = "--stretch", .value = "K/N", .read = readStretch, .severalProcesses = true,
+     .usage = "record only the K-th of N such stretches (same split as --jobs):\n"
+              "into a folder its PNG frames or stills, into OUTPUT.mp4 a silent\n"
+              "video part for --join (it appears under that name only once it\n"
+              "is complete; status 0 then, 1 when the run failed)"},
+    {.name = "--join", .value = "OUTPUT.mp4 PART.mp4...", .read = readJoin, .ofRecording = false,
+     .severalProcesses = true,
+     .usage = "join the parts of stretches 1/N to N/N, in that order, into\n"
+              "OUTPUT.mp4 with the sound track (from ../DATA) laid under the\n"
+              "whole; every part is checked whole and in place first"},
+};
+
+const RecordOption* findOption(const std::string& name) {
+  for (const RecordOption& option : Options)
+    if (name == option.name) return &option;
+  return nullptr;
+}
+
+// One option's lines of the usage: the option and its value in a column of
+// their own, its text beside them (on the next line when they fill the
+// column), every further line of the text under the first.
+void addUsageLines(std::string& text, const RecordOption& option) {
+  const size_t textColumn = 19;
+  std::string left = std::string("  ") + option.name;
+  if (option.value) left += std::string(" ") + option.value;
+  text += left;
+  if (left.size() < textColumn) text.append(textColumn - left.size(), ' ');
+  else text += "\n" + std::string(textColumn, ' ');
+  for (const char* c = option.usage; *c; ++c) {
+    text += *c;
+    if (*c == '\n') text.append(textColumn, ' ');
+  }
+  text += '\n';
+}
 }  // namespace
 
+std::string recordUsage() {
+  std::string text =
+      "Usage: zept_record [options] OUTPUT\n"
+      "       zept_record --join OUTPUT.mp4 PART.mp4...\n"
+      "Plays the whole demo headless on a virtual clock and records it.\n"
+      "OUTPUT ending in .mp4 receives an H.264/AAC video (through ffmpeg); any other\n"
+      "OUTPUT is a folder that receives PNG stills (every frame, or the --still ones).\n"
+      "Other video names (.mkv, .webm, .avi, .mov, ...) are refused.\n"
+      "\n";
+  for (const RecordOption& option : Options)
+    if (!option.severalProcesses) addUsageLines(text, option);
+  text += "\nSeveral processes and machines:\n";
+  for (const RecordOption& option : Options)
+    if (option.severalProcesses) addUsageLines(text, option);
+  text +=
+      "  For example, one video over two machines, then joined on either:\n"
+      "    zept_record --fps 60 --size 3840x2160 --stretch 1/2 part1.mp4   (machine a)\n"
+      "    zept_record --fps 60 --size 3840x2160 --stretch 2/2 part2.mp4   (machine b)\n"
+      "    zept_record --join zept.mp4 part1.mp4 part2.mp4\n"
+      "\n"
+      "Run it from the folder of the programs, beside ../DATA; the program's own\n"
+      "console text goes to stdout, the progress line to stderr. A line it cannot use\n"
+      "ends with one message and status 2 before anything is written.\n";
+  return text;
+}
+
 bool recordOptionTakesValue(const std::string& name) {
-  for (const char* option : {"--fps", "--size", "--from", "--to", "--still", "--seed", "--frame-log", "--jobs",
-                             "--stretch", "--join"})
-    if (name == option) return true;
-  return false;
+  const RecordOption* option = findOption(name);
+  return option && option->value;
 }
 
 std::vector<std::string> stretchCommandLine(int argc, char** argv, int k, int n, const std::string& output) {
@@ -162,28 +334,11 @@ std::vector<std::string> stretchCommandLine(int argc, char** argv, int k, int n,
 int parseRecordOptions(int argc, char** argv, RecordSettings& s, uint64_t (*showFramesAt)(int fps),
                        std::string& error) {
   std::vector<std::string> outputs;
-  std::vector<double> stillMoments;
-  std::string joinOutput;
+  Reading r{s};
   bool recordingOptions = false;   // any option of a recording, which --join does not take
   for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") return 1;
-    if (arg == "--dual") {
-      s.dual = true;
-      continue;
-    }
-    if (arg == "--stages") {
-      s.stages = true;
-      continue;
-    }
-    if (arg == "--print-scenes") {
-      s.printScenes = true;
-      continue;
-    }
-    if (arg == "--draw-all") {
-      s.drawAll = true;
-      continue;
-    }
+    const std::string arg = argv[i];
+    if (arg == "-h") return 1;   // the one short name, --help's
     if (arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
       if (arg.size() > 1 && arg[0] == '-') {
         error = "unknown option " + arg;
@@ -192,96 +347,43 @@ int parseRecordOptions(int argc, char** argv, RecordSettings& s, uint64_t (*show
       outputs.push_back(arg);
       continue;
     }
-    // "--name value" or "--name=value".
-    std::string name = arg, value;
+    // "--name value" or "--name=value"; a switch is only ever "--name".
     const size_t eq = arg.find('=');
+    const std::string name = arg.substr(0, eq);
+    const RecordOption* option = findOption(name);
+    if (!option || (!option->value && eq != std::string::npos)) {
+      error = "unknown option " + arg;
+      return -1;
+    }
+    std::string value;
     if (eq != std::string::npos) {
-      name = arg.substr(0, eq);
       value = arg.substr(eq + 1);
-    } else if (recordOptionTakesValue(name)) {
+    } else if (option->value) {
       if (i + 1 >= argc) {
         error = name + " needs a value";
         return -1;
       }
       value = argv[++i];
     }
-    const char* v = value.c_str();
-    long long whole;
-    double seconds;
-    if (name == "--fps") {
-      if (!parseWhole(v, 1, 1000, whole)) {
-        error = "--fps takes a whole number of frames per second from 1 to 1000, not '" + value + "'";
-        return -1;
-      }
-      s.fps = int(whole);
-    } else if (name == "--size") {
-      if (!parseSize(v, s.width, s.height)) {
-        error = "--size takes WIDTHxHEIGHT in pixels (16 to 16384 each), not '" + value + "'";
-        return -1;
-      }
-    } else if (name == "--from" || name == "--to" || name == "--still") {
-      if (!parseSeconds(v, seconds)) {
-        error = name + " takes a time in seconds (0 or more), not '" + value + "'";
-        return -1;
-      }
-      if (name == "--from") s.from = seconds;
-      else if (name == "--to") s.to = seconds;
-      else stillMoments.push_back(seconds);
-    } else if (name == "--seed") {
-      if (!parseWhole(v, 0, 4294967295LL, whole)) {
-        error = "--seed takes a whole number from 0 to 4294967295, not '" + value + "'";
-        return -1;
-      }
-      s.seed = unsigned(whole);
-    } else if (name == "--frame-log") {
-      if (value.empty()) {
-        error = "--frame-log needs a file name";
-        return -1;
-      }
-      s.frameLog = absolutePath(value);
-    } else if (name == "--jobs") {
-      if (!parseWhole(v, 1, 1024, whole)) {
-        error = "--jobs takes a whole number of processes from 1 to 1024, not '" + value + "'";
-        return -1;
-      }
-      s.jobs = int(whole);
-    } else if (name == "--stretch") {
-      const char* slash = strchr(v, '/');
-      long long k = 0, n = 0;
-      if (!slash || !parseWhole(std::string(v, size_t(slash - v)).c_str(), 1, 1024, k) ||
-          !parseWhole(slash + 1, 1, 1024, n) || k > n) {
-        error = "--stretch takes K/N, the K-th of N stretches (1 <= K <= N <= 1024), not '" + value + "'";
-        return -1;
-      }
-      s.stretch = int(k);
-      s.stretchCount = int(n);
-    } else if (name == "--join") {
-      if (value.empty()) {
-        error = "--join needs the OUTPUT.mp4 to write";
-        return -1;
-      }
-      joinOutput = value;
-    } else {
-      error = "unknown option " + arg;
-      return -1;
-    }
-    if (name != "--join") recordingOptions = true;
+    if (!option->read(*option, value, r, error)) return -1;
+    if (r.help) return 1;
+    if (option->ofRecording) recordingOptions = true;
   }
 
-  if (!joinOutput.empty()) {
+  if (!r.joinOutput.empty()) {
     if (recordingOptions || s.dual || s.stages || s.drawAll || s.printScenes) {
       error = "--join takes only OUTPUT.mp4 and the parts; the size and rate come from the parts";
       return -1;
     }
-    if (!endsWith(joinOutput, ".mp4")) {
-      error = "--join writes a video: OUTPUT must end in .mp4, not '" + joinOutput + "'";
+    if (!endsWith(r.joinOutput, ".mp4")) {
+      error = "--join writes a video: OUTPUT must end in .mp4, not '" + r.joinOutput + "'";
       return -1;
     }
     if (outputs.empty()) {
       error = "--join needs the parts to join after OUTPUT.mp4";
       return -1;
     }
-    s.output = absolutePath(joinOutput);
+    s.output = absolutePath(r.joinOutput);
     for (const std::string& part : outputs) {
       if (absolutePath(part) == s.output) {
         error = "--join would write over its part '" + part + "'";
@@ -312,7 +414,7 @@ int parseRecordOptions(int argc, char** argv, RecordSettings& s, uint64_t (*show
   }
   s.output = absolutePath(outputs[0]);
   if (endsWith(s.output, ".mp4")) {
-    if (!stillMoments.empty()) {
+    if (!r.stillMoments.empty()) {
       error = "--still saves PNG stills into a folder; OUTPUT must not end in .mp4";
       return -1;
     }
@@ -324,9 +426,9 @@ int parseRecordOptions(int argc, char** argv, RecordSettings& s, uint64_t (*show
     }
     s.mode = RecordVideo;
   } else {
-    s.mode = stillMoments.empty() ? RecordEveryFrame : RecordStills;
+    s.mode = r.stillMoments.empty() ? RecordEveryFrame : RecordStills;
   }
-  if (s.stages && stillMoments.empty()) {
+  if (s.stages && r.stillMoments.empty()) {
     error = "--stages saves the stages of --still frames; give at least one --still";
     return -1;
   }
@@ -344,7 +446,7 @@ int parseRecordOptions(int argc, char** argv, RecordSettings& s, uint64_t (*show
     return -1;
   }
   const uint64_t toFrame = s.to >= 0 ? frameAtOrAfter(s.to, s.fps) : s.showFrames;
-  for (double moment : stillMoments) {
+  for (double moment : r.stillMoments) {
     const uint64_t frame = stillFrame(moment, s.fps);
     if (moment < s.from || (s.to >= 0 && frame >= toFrame)) {
       error = "--still " + decimal(moment) + " lies outside the recorded stretch (--from/--to): a still shows a " +
