@@ -2,16 +2,12 @@
 // which frames a run keeps and draws, where a range ends, how it splits into
 // the stretches of --jobs and --stretch, how the renderer's threads are
 // shared out and how the stretches' progress adds up.
-#include "targets/record/record_choice.h"
+#include "record_command_line.h"
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
 
 namespace {
-// A show of 15 loading frames and a timeline of 188.2 s whose holds, like
-// the real ones, draw whole frames: one frame more than the seconds hold.
-uint64_t showFrames(int fps) { return 15 + uint64_t(188.2 * fps + 1e-6) + 1; }
-
 RecordSettings settings(int fps, double from, double to, RecordMode mode = RecordEveryFrame) {
   RecordSettings s;
   s.fps = fps;
@@ -23,19 +19,6 @@ RecordSettings settings(int fps, double from, double to, RecordMode mode = Recor
   return s;
 }
 
-// The settings a command line gives, or the error it ends with.
-struct Parsed {
-  int status = 0;
-  std::string error;
-  RecordSettings settings;
-};
-Parsed parse(std::vector<std::string> words) {
-  std::vector<char*> argv = {const_cast<char*>("zept_record")};
-  for (std::string& word : words) argv.push_back(word.data());
-  Parsed p;
-  p.status = parseRecordOptions(int(argv.size()), argv.data(), p.settings, showFrames, p.error);
-  return p;
-}
 }  // namespace
 
 TEST(RecordFrameChoice, MomentsBecomeFramesDespiteDecimalTimes) {
@@ -318,12 +301,7 @@ TEST(RecordFrameChoice, AJobsChildRunsTheSameCommandLineAsOneStretch) {
       {{"--still", "2", "--jobs", "2", "frames", "--seed", "7"},
        {"--still", "2", "--seed", "7", "--stretch", "1/2", "out.mp4.part-1-of-2.mp4"}},
   };
-  for (const Case& c : cases) {
-    std::vector<char*> argv = {const_cast<char*>("zept_record")};
-    std::vector<std::string> words = c.words;
-    for (std::string& word : words) argv.push_back(word.data());
-    EXPECT_EQ(stretchCommandLine(int(argv.size()), argv.data(), 1, 2, "out.mp4.part-1-of-2.mp4"), c.child);
-  }
+  for (const Case& c : cases) EXPECT_EQ(firstOfTwoStretches(c.words, "out.mp4.part-1-of-2.mp4"), c.child);
 }
 
 // A video's chapters: those its frames span, timed from its first frame.
