@@ -339,49 +339,51 @@ void bounds(const Model& m, Vec3& lo, Vec3& hi) {
 // Rounds away the sign of values that print as zero, so files read cleanly.
 static float tidy(float v, float quantum) { return std::fabs(v) < quantum ? 0.0f : v; }
 
+// One array of a part: a line per vertex from `line`. The renderer's outline
+// pass culls back faces and draws the remaining ones as thick black lines over
+// the filled model. Triangles are therefore written clockwise seen from
+// outside (vertices 0, 2, 1 of the built counter-clockwise triangle): the
+// lines then trace the far side, which the near surface hides everywhere
+// except along the silhouette. Every array walks the vertices in that order.
+static void addArray(std::string& out, const std::string& name, const Part& part,
+                     const std::function<std::string(const Vertex&)>& line) {
+  static const int Order[3] = {0, 2, 1};
+  out += name + "[] = {\n";
+  for (size_t t = 0; t + 2 < part.tris.size(); t += 3)
+    for (int j : Order) out += line(part.tris[t + j]);
+  out += "};\n";
+}
+
+// One line of an array: its numbers as `format` prints them.
+template <typename... Numbers>
+static std::string arrayLine(const char* format, Numbers... numbers) {
+  char line[160];
+  snprintf(line, sizeof line, format, double(numbers)...);
+  return line;
+}
+
 bool writeGlm(const std::string& path, const Model& m) {
   std::string out;
   out.reserve(triangleCount(m) * 3 * 80 + 1024);
-  char line[160];
   if (m.noCelShading) out += "nincscellshading\n";
   for (size_t k = 0; k < m.parts.size(); k++) {
     const Part& part = m.parts[k];
     for (const std::string& s : part.material) out += s + "\n";
     const std::string stem = "float " + m.name + "_" + std::to_string(k + 1);
-    // The renderer's outline pass culls back faces and draws the remaining
-    // ones as thick black lines over the filled model. Triangles are therefore
-    // written clockwise seen from outside (vertices 0, 2, 1 of the built
-    // counter-clockwise triangle): the lines then trace the far side, which
-    // the near surface hides everywhere except along the silhouette.
-    static const int Order[3] = {0, 2, 1};
-    out += stem + "_coords[] = {\n";
-    for (size_t t = 0; t + 2 < part.tris.size(); t += 3)
-      for (int j : Order) {
-        const Vec3& p = part.tris[t + j].p;
-        snprintf(line, sizeof line, "%.4f, %.4f, %.4f,\n", tidy(p.x, 5e-5f), tidy(p.y, 5e-5f), tidy(p.z, 5e-5f));
-        out += line;
-      }
-    out += "};\n";
-    out += stem + "_normals[] = {\n";
-    for (size_t t = 0; t + 2 < part.tris.size(); t += 3)
-      for (int j : Order) {
-        // Normals are stored a little shorter than unit length: the cel ramp
-        // is addressed by the eye-space normal's z with wrap-around, and a
-        // surface facing the viewer head-on (z = 1) would wrap to the ramp's
-        // dark first texel; at 0.98 it stays on the bright end.
-        Vec3 n = normalize(part.tris[t + j].n) * 0.98f;
-        snprintf(line, sizeof line, "%.3f, %.3f, %.3f,\n", tidy(n.x, 5e-4f), tidy(n.y, 5e-4f), tidy(n.z, 5e-4f));
-        out += line;
-      }
-    out += "};\n";
-    out += stem + "_texcoords[] = {\n";
-    for (size_t t = 0; t + 2 < part.tris.size(); t += 3)
-      for (int j : Order) {
-        const Vertex& v = part.tris[t + j];
-        snprintf(line, sizeof line, "%.4f, %.4f,\n", tidy(v.u, 5e-5f), tidy(v.v, 5e-5f));
-        out += line;
-      }
-    out += "};\n";
+    addArray(out, stem + "_coords", part, [](const Vertex& v) {
+      return arrayLine("%.4f, %.4f, %.4f,\n", tidy(v.p.x, 5e-5f), tidy(v.p.y, 5e-5f), tidy(v.p.z, 5e-5f));
+    });
+    addArray(out, stem + "_normals", part, [](const Vertex& v) {
+      // Normals are stored a little shorter than unit length: the cel ramp
+      // is addressed by the eye-space normal's z with wrap-around, and a
+      // surface facing the viewer head-on (z = 1) would wrap to the ramp's
+      // dark first texel; at 0.98 it stays on the bright end.
+      Vec3 n = normalize(v.n) * 0.98f;
+      return arrayLine("%.3f, %.3f, %.3f,\n", tidy(n.x, 5e-4f), tidy(n.y, 5e-4f), tidy(n.z, 5e-4f));
+    });
+    addArray(out, stem + "_texcoords", part, [](const Vertex& v) {
+      return arrayLine("%.4f, %.4f,\n", tidy(v.u, 5e-5f), tidy(v.v, 5e-5f));
+    });
   }
   return writeBytes(path, std::vector<uint8_t>(out.begin(), out.end()));
 }
