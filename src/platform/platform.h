@@ -69,6 +69,9 @@ const char* platformVersionText(const char* version);
 // The sound track's file name: each target's player takes its own container
 // (the Windows media interface the mp3, the Linux player the ogg).
 const char* platformSoundTrack();
+// The audio folder, as portable code writes paths; the players' commands and
+// the recorder's sound track all name the track inside it.
+const char* const PlatformMusicFolder = "../DATA/aud/";
 // Music: start the track (file name relative to the audio folder) and stop it.
 void platformPlayMusic(const char* fileName);
 void platformStopMusic();

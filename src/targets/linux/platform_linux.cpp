@@ -81,7 +81,7 @@ const char* platformSoundTrack() { return "zept_hm.ogg"; }
 
 void platformPlayMusic(const char* fileName) {
   char command[511];
-  snprintf(command, sizeof command, "xmms \"../DATA/aud/%s\" -p  > /dev/null & ", fileName);
+  snprintf(command, sizeof command, "xmms \"%s%s\" -p  > /dev/null & ", PlatformMusicFolder, fileName);
   fflush(stdout);
   if (system(command) != 0) {
     // The player's absence leaves the demo silent; nothing else changes.

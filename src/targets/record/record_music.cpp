@@ -11,7 +11,7 @@ RecordMusicRecord RecordMusic;
 const char* platformSoundTrack() { return "zept_hm.ogg"; }
 
 std::string soundTrackPath(const char* fileName) {
-  const std::string relative = std::string("../DATA/aud/") + fileName;
+  const std::string relative = std::string(PlatformMusicFolder) + fileName;
   char resolved[PATH_MAX];
   return realpath(relative.c_str(), resolved) ? resolved : relative;
 }

@@ -11,7 +11,9 @@
 void openMusic(const char* file, const char* alias) {
   char command[1024];
   char reply[1024];
-  snprintf(command, sizeof command, "open ..\\DATA\\aud\\%s type ", file);
+  char folder[64];
+  platformPath(PlatformMusicFolder, folder, sizeof folder);
+  snprintf(command, sizeof command, "open %s%s type ", folder, file);
   const char* device = nullptr;
   if (strstr(file, ".mp3") || strstr(file, ".MP3"))
     device = "MPEGVideo alias ";
