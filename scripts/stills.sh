@@ -33,17 +33,45 @@ stage=$(cd "$stage" && pwd)
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 
-# One moment from each of four scenes (virtual seconds since the start, at
-# 60 frames per second), and the file name each still gets.
-moments=(12 27 60 165)
-names=(statue logo landscape tower)
+# One moment from each of four scenes: the scene (numbered as zept_record
+# --print-scenes numbers them) and how far into it, as a fraction of its
+# length; and the file name each still gets. The recording runs at 60 frames
+# per second, so each moment is the frame nearest to it.
+fps=60
+shots=(
+  "statue 1 0.6184"      # the opening's statue, close up
+  "logo 2 0.6458"        # the logo scene
+  "landscape 3 0.4167"   # the flight over the landscape, with grass
+  "tower 5 0.7154"       # the tower under the sunset sky
+)
+
+# Where each scene lies, from the recorder: "loading FRAMES", then "scene N
+# START LENGTH" in seconds of the timeline, which begins after loading.
+scenes=$(cd "$stage/bin" && ./zept_record --print-scenes) ||
+  { echo "stills.sh: $stage/bin/zept_record --print-scenes failed" >&2; exit 1; }
+names=()
+moments=()
+for shot in "${shots[@]}"; do
+  read -r name scene at <<<"$shot"
+  # The time of the frame showing the moment, to the nanosecond, so that the
+  # recorder takes that very frame.
+  moment=$(awk -v n="$scene" -v at="$at" -v fps="$fps" '
+      $1 == "loading" { loading = $2 }
+      $1 == "scene" && $2 == n { start = $3; len = $4; found = 1 }
+      END { if (!found) exit 1
+            printf "%.9f\n", int((loading / fps + start + at * len) * fps + 0.5) / fps }' <<<"$scenes") ||
+    { echo "stills.sh: the recorder reports no scene $scene" >&2; exit 1; }
+  names+=("$name")
+  moments+=("$moment")
+done
 
 work=$(mktemp -d /tmp/zept_stills_XXXXXX)
 trap 'rm -rf "$work"' EXIT
 args=()
 for moment in "${moments[@]}"; do args+=(--still "$moment"); done
 # The run ends a second after the last still.
-(cd "$stage/bin" && ./zept_record --size 640x480 --to $((moments[-1] + 1)) "${args[@]}" "$work" > /dev/null)
+to=$(awk -v m="${moments[-1]}" 'BEGIN { printf "%.9f", m + 1 }')
+(cd "$stage/bin" && ./zept_record --fps "$fps" --size 640x480 --to "$to" "${args[@]}" "$work" > /dev/null)
 for i in "${!moments[@]}"; do
   png=$(printf '%s/%07.3f.png' "$work" "${moments[$i]}")
   convert "$png" -strip -sampling-factor 4:2:0 -quality 80 "$out/${names[$i]}.jpg"
