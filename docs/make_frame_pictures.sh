@@ -7,8 +7,10 @@
 #
 # Usage: bash docs/make_frame_pictures.sh [--stage DIR] [--moment S] [--fps N] [--size WxH]
 #   --stage   folder with bin/zept_record and DATA/ (default build/stage)
-#   --moment  virtual seconds since the start (default 118: the ring scene,
-#             with the landscape, the sky, the rings and the picture strip)
+#   --moment  virtual seconds since the start (default: the frame 0.4268 of
+#             the way into scene 4, the ring scene, with the landscape, the
+#             sky, the rings and the picture strip; where that scene lies,
+#             zept_record --print-scenes says)
 #   --fps     virtual frames per second (default 30)
 #   --size    picture size of the recording (default 1024x768, the first
 #             full-screen mode the programs ask for)
@@ -17,7 +19,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 OPTIONS_ME=make_frame_pictures.sh
 source "$root/scripts/options.sh"
 stage="$root/build/stage"
-moment=118
+moment=
 fps=30
 size=1024x768
 while [ $# -gt 0 ]; do
@@ -29,7 +31,7 @@ while [ $# -gt 0 ]; do
     *) option_other "$1" ;;
   esac
 done
-[[ "$moment" =~ ^[0-9]+(\.[0-9]+)?$ ]] || option_fail "--moment takes seconds, not '$moment'"
+[ -z "$moment" ] || [[ "$moment" =~ ^[0-9]+(\.[0-9]+)?$ ]] || option_fail "--moment takes seconds, not '$moment'"
 option_whole --fps "$fps"
 [[ "$size" =~ ^[1-9][0-9]*x[1-9][0-9]*$ ]] || option_fail "--size takes WIDTHxHEIGHT, not '$size'"
 [ -d "$stage" ] || option_fail "--stage: no folder $stage"
@@ -37,6 +39,23 @@ stage=$(cd "$stage" && pwd)
 [ -x "$stage/bin/zept_record" ] || { echo "make_frame_pictures.sh: no $stage/bin/zept_record (build first)" >&2; exit 1; }
 [ -d "$stage/DATA" ] || { echo "make_frame_pictures.sh: no $stage/DATA (build the zept_data target)" >&2; exit 1; }
 command -v convert >/dev/null || { echo "make_frame_pictures.sh: no ImageMagick 'convert'" >&2; exit 1; }
+
+# The default moment: a scene (numbered as the recorder's --print-scenes
+# numbers them) and how far into it, as a fraction of its length, on the frame
+# nearest to it at this rate, to the nanosecond so that the recorder takes
+# that very frame.
+scene=4
+at=0.4268
+if [ -z "$moment" ]; then
+  scenes=$(cd "$stage/bin" && ./zept_record --print-scenes) ||
+    { echo "make_frame_pictures.sh: $stage/bin/zept_record --print-scenes failed" >&2; exit 1; }
+  moment=$(awk -v n="$scene" -v at="$at" -v fps="$fps" '
+      $1 == "loading" { loading = $2 }
+      $1 == "scene" && $2 == n { start = $3; len = $4; found = 1 }
+      END { if (!found) exit 1
+            printf "%.9f\n", int((loading / fps + start + at * len) * fps + 0.5) / fps }' <<<"$scenes") ||
+    { echo "make_frame_pictures.sh: the recorder reports no scene $scene" >&2; exit 1; }
+fi
 
 work=$(mktemp -d /tmp/zept_frame_XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -79,7 +98,7 @@ convert "$work/out/$first-3-copies.png" "$work/out/$first.png" -compose minus -c
 
 {
   echo "# Cost of each stage of a frame, wall-clock milliseconds: the median of $((${#stills[@]} / 2)) frames"
-  echo "# from ${moment} s, zept_record --fps $fps --size $size --stages, $(nproc) cores, load average"
+  echo "# from $(printf '%.3f' "$moment") s, zept_record --fps $fps --size $size --stages, $(nproc) cores, load average"
   echo "# (1, 5, 15 min) $load_before before and $load_after after; remade by docs/make_frame_pictures.sh"
   cat "$work/out/"*-stages.txt | awk '!/^#/ {
       name = $1; for (i = 2; i < NF; i++) name = name " " $i
