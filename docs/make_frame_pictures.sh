@@ -63,13 +63,15 @@ mkdir -p "$work/bin" "$work/INFO"
 cp "$stage/bin/zept_record" "$work/bin/"
 ln -s "$stage/DATA" "$work/DATA"
 
-# The pictured moment and the four frames after it (for the costs).
+# The pictured moment and the four frames after it (for the costs), to the
+# nanosecond: the recorder allows a millionth of a frame, and a frame's time
+# cut to six decimals (118 + 1/30 as 118.033333) lies in the frame before.
 stills=()
 for k in 0 1 2 3 4; do
-  stills+=(--still "$(awk -v m="$moment" -v k="$k" -v f="$fps" 'BEGIN { printf "%.6f", m + k / f }')")
+  stills+=(--still "$(awk -v m="$moment" -v k="$k" -v f="$fps" 'BEGIN { printf "%.9f", m + k / f }')")
 done
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
-end=$(awk -v m="$moment" -v f="$fps" 'BEGIN { printf "%.6f", m + 6 / f }')
+end=$(awk -v m="$moment" -v f="$fps" 'BEGIN { printf "%.9f", m + 6 / f }')
 (cd "$work/bin" && ./zept_record --fps "$fps" --size "$size" --to "$end" --stages "${stills[@]}" ../out \
   > /dev/null 2> "$work/progress.txt") || { cat "$work/progress.txt" >&2; exit 1; }
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
