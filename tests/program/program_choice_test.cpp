@@ -110,23 +110,32 @@ TEST(ProgramChoice, TheKernelProbeAgreesWithThe32BitProgram) {
   }
 }
 
-// The displays the tests start: two at once get numbers of their own, and
-// each answers as soon as it is named (xdpyinfo connects to it).
-TEST(VirtualDisplays, TwoStartedAtOnceAreApartAndAnswer) {
-  VirtualDisplay first = startVirtualDisplay(), second = startVirtualDisplay();
-  ASSERT_GE(first.number, 0);
-  ASSERT_GE(second.number, 0);
-  EXPECT_NE(first.number, second.number);
-  for (const VirtualDisplay* d : {&first, &second}) {
-    const std::string query = "xdpyinfo -display :" + std::to_string(d->number) + " >/dev/null 2>&1";
-    EXPECT_EQ(std::system(query.c_str()), 0) << "display :" << d->number << " does not answer";
+// The displays the tests start: three started at the same moment (from
+// threads, as tests running side by side do) get numbers of their own, each
+// answers as soon as it is named (xdpyinfo connects to it) on its local
+// socket and on no TCP port, and a stopped one answers no more.
+TEST(VirtualDisplays, ThreeStartedAtOnceAreApartAndAnswer) {
+  VirtualDisplay displays[3];
+  std::thread starters[3];
+  for (int i = 0; i < 3; ++i) starters[i] = std::thread([&displays, i] { displays[i] = startVirtualDisplay(); });
+  for (std::thread& starter : starters) starter.join();
+  auto answers = [](const std::string& name) {
+    return std::system(("xdpyinfo -display " + name + " >/dev/null 2>&1").c_str()) == 0;
+  };
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE("display " + std::to_string(i));
+    ASSERT_GE(displays[i].number, 0);
+    for (int j = 0; j < i; ++j) EXPECT_NE(displays[i].number, displays[j].number);
+    const std::string number = std::to_string(displays[i].number);
+    EXPECT_TRUE(answers(":" + number)) << "display :" << number << " does not answer";
+    EXPECT_FALSE(answers("127.0.0.1:" + number)) << "display :" << number << " answers over TCP";
   }
-  const int gone = first.number;
-  stopVirtualDisplay(first);
-  EXPECT_EQ(first.number, -1);
-  const std::string query = "xdpyinfo -display :" + std::to_string(gone) + " >/dev/null 2>&1";
-  EXPECT_NE(std::system(query.c_str()), 0) << "a stopped display still answers";
-  stopVirtualDisplay(second);
+  const int gone = displays[0].number;
+  stopVirtualDisplay(displays[0]);
+  EXPECT_EQ(displays[0].number, -1);
+  EXPECT_FALSE(answers(":" + std::to_string(gone))) << "a stopped display still answers";
+  stopVirtualDisplay(displays[1]);
+  stopVirtualDisplay(displays[2]);
 }
 
 // Clients that come and go (the tests' xdotool polls for a window) must not

@@ -1,9 +1,8 @@
-// A virtual X display of the test's own. A number that merely looks free (no
-// lock file, no socket) may be taken by a test running beside this one a
-// moment later; the display counts as ours only once its lock file names our
-// server and its socket takes connections. The server never starts over when
-// its clients leave (-noreset), which otherwise refuses a program that
-// connects just then.
+// A virtual X display of the test's own. Xvfb picks a free display number
+// itself and writes it to a pipe once it takes connections (-displayfd), so
+// tests running side by side never race for a number. The server listens on
+// its local socket only (no TCP) and never starts over when its clients
+// leave (-noreset), which otherwise refuses a program that connects just then.
 #pragma once
 #include <sys/types.h>
 
