@@ -85,14 +85,18 @@ if [ "$mode" = record ]; then
 fi
 
 if ! have_display; then
-  number=77
-  while [ -e "/tmp/.X$number-lock" ] || [ -e "/tmp/.X11-unix/X$number" ]; do number=$((number + 1)); done
-  echo "No display found: playing on a virtual display (Xvfb :$number); nothing will be visible."
-  Xvfb ":$number" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  # Xvfb picks a free display itself and writes its number to fd 3 (a pipe to
+  # this script) once it takes connections; a pipe closed without a number
+  # means the server could not start.
+  exec {from_xvfb}< <(exec Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>&1 >/dev/null 2>&1)
   xvfb=$!
-  trap 'kill $xvfb 2>/dev/null || true' EXIT
+  trap 'kill $xvfb 2>/dev/null && wait $xvfb 2>/dev/null || true' EXIT
+  number=
+  read -r -t 30 -u "$from_xvfb" number || true
+  exec {from_xvfb}<&-
+  [[ "$number" =~ ^[0-9]+$ ]] || { echo "demo.sh: no display found, and Xvfb did not start one" >&2; exit 1; }
+  echo "No display found: playing on a virtual display (Xvfb :$number); nothing will be visible."
   export DISPLAY=":$number"
-  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$number" ] && break; sleep 0.1; done
 fi
 # The program finds the player front end beside it when no xmms is installed.
 ./zept_linux
