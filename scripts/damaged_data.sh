@@ -4,12 +4,14 @@
 # file should be. Each tree runs the sanitizer build of the recorder from the
 # loading phase to the demo's own end, seeking (frames move the demo on
 # without drawing) except around one still a few seconds into every scene.
-# A tree passes with exit status 0, no sanitizer report and the three closing
-# lines last on stdout. Failed trees stay in build/damaged/ for a look.
+# A run on the undamaged tree goes first: its transcript's last three lines
+# are the program's closing lines. A damaged tree passes with exit status 0,
+# no sanitizer report and those same bytes last on stdout. Failed trees stay
+# in build/damaged/ for a look.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-export LC_ALL=C   # byte strings throughout: the closing lines are ISO-8859-2
+export LC_ALL=C   # byte strings throughout; every run writes the console's code page (ISO-8859-2 here)
 
 usage() {
   cat <<EOF
@@ -52,12 +54,42 @@ for moment in $(awk -v fps="$fps" '$1 == "loading" { t = $2 / fps }
                                    $1 == "scene" { printf "%.2f\n%.2f\n", t + $3 + 2, t + $3 + 4 }' <<<"$scenes"); do
   stills+=(--still "$moment")
 done
-# The closing lines in the console's code page (ISO-8859-2 under the C locale).
-closing=$(printf '\033[1m\033[39mg_Int: \033[0m\033[39mAblakok bez\341r\341sa...\033[1m\033[39m\ne_Int: \033[0m\033[39mT\341rol\363k felszabad\355t\341sa...\n\033[1m\033[39me_Int: \033[0m\033[39mProgram lez\341r\341sa...\nX')
-closing=${closing%X}
-
 out="$root/build/damaged"
 mkdir -p "$out"
+
+# Runs the recorder in the tree $1 (bin/, DATA/, INFO/), its stdout and
+# stderr kept there; sets status, seconds, and problem to what is wrong with
+# the run apart from its closing lines (empty when nothing is).
+run_tree() {
+  local tree=$1 began
+  began=$(date +%s)
+  status=0
+  (cd "$tree/bin" && ASAN_OPTIONS=detect_leaks=0:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
+     timeout 900 "$record" --fps "$fps" --size 64x48 "${stills[@]}" ../stills \
+     >"$tree/stdout" 2>"$tree/stderr" </dev/null) || status=$?
+  seconds=$(( $(date +%s) - began ))
+  problem=""
+  if [ "$status" -ne 0 ]; then problem="exit status $status"; fi
+  if grep -qE 'Sanitizer|runtime error' "$tree/stderr"; then problem="${problem:+$problem, }sanitizer report"; fi
+}
+
+# The closing lines, in the console's code page: the last three lines of a
+# run on the tree as generated, which has to pass itself.
+clean="$out/undamaged"
+rm -rf "$clean"
+mkdir -p "$clean/bin" "$clean/INFO"
+ln -s "$data" "$clean/DATA"
+run_tree "$clean"
+closing=$(tail -n 3 "$clean/stdout"; echo X)
+closing=${closing%X}
+if [ "$(printf '%s' "$closing" | wc -l)" -ne 3 ]; then problem="${problem:+$problem, }no three closing lines"; fi
+if [ -n "$problem" ]; then
+  echo "damaged_data.sh: the undamaged tree FAILED ($problem) in ${seconds}s; see $clean" >&2
+  grep -E 'ERROR|runtime error|SUMMARY' "$clean/stderr" | head -n 4 | sed 's/^/    /' >&2 || true
+  exit 1
+fi
+echo "undamaged tree: ok in ${seconds}s"
+rm -rf "$clean"
 
 # One damage to the tree in $1, drawn with $RANDOM; prints what it did.
 damage() {
@@ -97,15 +129,7 @@ for ((i = 1; i <= trees; ++i)); do
   damages=$((1 + RANDOM % 4))
   : >"$tree/damage.txt"
   for ((d = 0; d < damages; ++d)); do damage "$tree" >>"$tree/damage.txt"; done
-  began=$(date +%s)
-  status=0
-  (cd "$tree/bin" && ASAN_OPTIONS=detect_leaks=0:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
-     timeout 900 "$record" --fps "$fps" --size 64x48 "${stills[@]}" ../stills \
-     >"$tree/stdout" 2>"$tree/stderr" </dev/null) || status=$?
-  seconds=$(( $(date +%s) - began ))
-  problem=""
-  if [ "$status" -ne 0 ]; then problem="exit status $status"; fi
-  if grep -qE 'Sanitizer|runtime error' "$tree/stderr"; then problem="${problem:+$problem, }sanitizer report"; fi
+  run_tree "$tree"
   tail=$(tail -c "${#closing}" "$tree/stdout"; echo X)
   if [ "${tail%X}" != "$closing" ]; then problem="${problem:+$problem, }no closing lines"; fi
   if [ -z "$problem" ]; then
