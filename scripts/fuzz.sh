@@ -9,12 +9,18 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
-ALL_TARGETS=(model model_store bmp bmp_rgba tga terrain texture_names console_text)
+# The targets are those tests/fuzz/CMakeLists.txt defines; configuring the
+# fuzz build writes their list: a line per target, its name and the
+# dictionary (from the source folder) its inputs are mutated with, if any.
+build=build/fuzz
+list="$build/fuzz/targets.txt"
 usage() {
+  local targets="those of tests/fuzz/CMakeLists.txt"
+  [ -f "$list" ] && targets=$(cut -d' ' -f1 "$list" | paste -sd' ')
   cat <<EOF
 Usage: scripts/fuzz.sh [--seconds N | --runs N] [--timeout S] [TARGET...]
 Builds the fuzz targets in build/fuzz and runs each for N seconds (default 60),
-one after another on one core. Targets: ${ALL_TARGETS[*]} (default: all).
+one after another on one core. Targets: $targets (default: all).
 Prints per target the inputs run, inputs per second, coverage and crashes;
 exits 1 when a target crashed (the input is kept in build/fuzz/findings/).
 Ctrl-C stops the run: the target running shows its figures so far, marked
@@ -46,18 +52,24 @@ while [ $# -gt 0 ]; do
       option_value "$@"; option_whole --timeout "$OPTION_VALUE"
       timeout=$OPTION_VALUE; shift "$OPTION_WORDS" ;;
     -*) option_other "$1" ;;
-    *)
-      printf '%s\n' "${ALL_TARGETS[@]}" | grep -qx -- "$1" || option_fail "no target '$1' (targets: ${ALL_TARGETS[*]})"
-      targets+=("$1"); shift ;;
+    *) targets+=("$1"); shift ;;
   esac
 done
-[ ${#targets[@]} -gt 0 ] || targets=("${ALL_TARGETS[@]}")
 
-build=build/fuzz
+# The names are checked against the list before the targets are built;
+# configuring writes the list (again when the targets' CMakeLists.txt is newer).
 if [ ! -f "$build/build.ninja" ]; then
   CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DZEPT_FUZZ=ON -DZEPT_TESTS=OFF \
     -DZEPT_STAGE="$root/build/stage-fuzz" >/dev/null
+elif [ ! -f "$list" ] || [ tests/fuzz/CMakeLists.txt -nt "$list" ]; then
+  cmake "$build" >/dev/null
 fi
+mapfile -t listed < <(cut -d' ' -f1 "$list")
+[ ${#listed[@]} -gt 0 ] || { echo "fuzz.sh: $list names no targets" >&2; exit 1; }
+for target in "${targets[@]}"; do
+  printf '%s\n' "${listed[@]}" | grep -qx -- "$target" || option_fail "no target '$target' (targets: ${listed[*]})"
+done
+[ ${#targets[@]} -gt 0 ] || targets=("${listed[@]}")
 cmake --build "$build" -j 2 --target zept_fuzz >/dev/null
 
 mkdir -p "$build/findings"
@@ -88,7 +100,8 @@ for target in "${targets[@]}"; do
   if [ -n "$runs" ]; then limit=(-runs="$runs"); else limit=(-max_total_time="$seconds"); fi
   options=("${limit[@]}" -timeout="$timeout" -rss_limit_mb=2048 -malloc_limit_mb=2048 -max_len=65536
            -detect_leaks=0 -print_final_stats=1 -artifact_prefix="$root/$build/findings/$target-")
-  case "$target" in model*) options+=(-dict=tests/fuzz/model.dict) ;; esac
+  dictionary=$(awk -v t="$target" '$1 == t { print $2 }' "$list")
+  [ -z "$dictionary" ] || options+=(-dict="$dictionary")
   log="$build/$target.log"
   status=0
   "$build/fuzz/$target" "${options[@]}" "$corpus" "$work/seeds/$target" "$known" </dev/null >"$log" 2>&1 || status=$?
