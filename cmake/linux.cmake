@@ -96,6 +96,14 @@ if(ZEPT_PROGRAMS_ONLY)
   return()
 endif()
 
+# The one OpenGL context without a display (EGL surfaceless, a pbuffer, set up
+# as the programs' window is): the recorder, the OpenGL and data tests and the
+# contact sheet all draw on it.
+add_library(zept_headless_context STATIC src/targets/headless/headless_context.cpp)
+target_include_directories(zept_headless_context PUBLIC src)
+target_compile_options(zept_headless_context PRIVATE ${ZEPT_WARNINGS})
+target_link_libraries(zept_headless_context PUBLIC zept_opengl OpenGL::EGL)
+
 # The data generator writes the whole DATA tree; its output is never committed.
 # Its mastering of the sound track (loudness, true peak, limiter) is a library
 # of its own, which the unit tests link without the generator.
@@ -144,23 +152,22 @@ if(ZEPT_PLATFORM_RECORD)
   target_include_directories(zept_record PRIVATE src)
   target_compile_options(zept_record PRIVATE ${ZEPT_WARNINGS})
   target_compile_definitions(zept_record PRIVATE ZEPT_DUAL=0)
-  target_link_libraries(zept_record PRIVATE zept_record_choice zept_opengl OpenGL::EGL)
+  target_link_libraries(zept_record PRIVATE zept_record_choice zept_headless_context)
   zept_own_runtime(zept_record)
   set_target_properties(zept_record PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${ZEPT_BIN}")
 endif()
 
 # Contact sheet: every model and picture of a DATA tree and a dozen moments of
 # the show in one picture, for a person to judge the data set. The engine does
-# the reading and drawing: in process on a headless context (the context of
-# the OpenGL tests), and through zept_record for the moments.
+# the reading and drawing: in process on the headless context the recorder
+# draws on, and through zept_record for the moments.
 file(GLOB ZEPT_CONTACTSHEET CONFIGURE_DEPENDS tools/contactsheet/*.cpp)
 if(ZEPT_CONTACTSHEET AND TARGET zept_record)
   find_package(PNG REQUIRED)
-  add_executable(zept_contactsheet ${ZEPT_CONTACTSHEET} tests/support/gl_context.cpp)
-  target_include_directories(zept_contactsheet PRIVATE tests/support)
+  add_executable(zept_contactsheet ${ZEPT_CONTACTSHEET})
   target_compile_options(zept_contactsheet PRIVATE ${ZEPT_WARNINGS})
   target_compile_definitions(zept_contactsheet PRIVATE ZEPT_RECORDER="$<TARGET_FILE:zept_record>")
-  target_link_libraries(zept_contactsheet PRIVATE zept_engine_linux zept_window_glut OpenGL::EGL PNG::PNG)
+  target_link_libraries(zept_contactsheet PRIVATE zept_engine_linux zept_window_glut zept_headless_context PNG::PNG)
   add_dependencies(zept_contactsheet zept_record)
   set_target_properties(zept_contactsheet PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tools")
   if(ZEPT_TESTS)

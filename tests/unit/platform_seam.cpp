@@ -34,7 +34,10 @@ const Layer Layers[] = {
     {"targets/glut", {"platform"}},
     {"targets/linux", {"platform", "base"}},
     {"targets/windows", {"platform", "base"}},
-    {"targets/record", {"platform", "base", "assets", "render", "demo", "shell", "targets/linux"}},
+    // The context without a display, on the seam's OpenGL alone: the
+    // recorder's, and the tests' and the tools' (which are not in src/).
+    {"targets/headless", {"platform"}},
+    {"targets/record", {"platform", "base", "assets", "render", "demo", "shell", "targets/linux", "targets/headless"}},
 };
 
 const fs::path Source = (fs::path(__FILE__).parent_path() / "../../src").lexically_normal();

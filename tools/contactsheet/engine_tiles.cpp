@@ -8,7 +8,7 @@
 #include "demo/demo.h"
 #include "render/render.h"
 #include "platform/gl_api.h"
-#include "gl_context.h"
+#include "targets/headless/headless_context.h"
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -160,7 +160,10 @@ std::string sizeText(int width, int height) { return std::to_string(width) + "x"
 }  // namespace
 
 bool openEngine() {
-  if (!ensureGlContext(ContextSide, ContextSide)) return false;
+  if (const char* why = headlessContextMakeCurrent(ContextSide, ContextSide)) {
+    fprintf(stderr, "zept_contactsheet: %s\n", why);
+    return false;
+  }
   ScreenSize = {ContextSide, ContextSide};
   ScreenCopySize = ContextSide;
   reservePool();

@@ -19,8 +19,8 @@ ExtensionsFound linuxExtensionsFound() {
 }
 
 ExtensionsFound platformFindExtensions() {
-  // Under EGL a GLEW built for GLX reports "no GLX display" after it has
-  // loaded the entry points; what was loaded is what counts either way.
+  // glewInit's status is not the verdict: what it loaded is, entry point by
+  // entry point (the headless context judges its status when it opens).
   glewInit();
   return linuxExtensionsFound();
 }

@@ -32,9 +32,6 @@ void installStopHandlers();
 extern volatile sig_atomic_t StopSignal;
 // Ends the run (endRecording) when a stop signal has come.
 void stopIfAsked();
-// The headless window side: no current context, surface and context
-// destroyed, display terminated. Nothing happens when none was made.
-void releaseHeadlessContext();
 
 // ---- Virtual clock ----------------------------------------------------------
 // Frames composed so far; the clock reads framesDone / fps, so it advances by

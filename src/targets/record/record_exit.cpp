@@ -5,6 +5,7 @@
 // reverse order of registration, the driver's (registered when the context
 // opens) first, while the context is current and the renderer's threads run.
 #include "targets/record/record.h"
+#include "targets/headless/headless_context.h"
 #include "platform/platform.h"
 #include <csignal>
 #include <cstdio>
@@ -69,7 +70,7 @@ void endRecording(int status) {
   } else if (!problem.empty()) {
     fprintf(stderr, "zept_record: %s\n", problem.c_str());
   }
-  releaseHeadlessContext();
+  headlessContextRelease();
   fflush(nullptr);
   _exit(status);
 }
