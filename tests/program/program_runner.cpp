@@ -9,7 +9,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <iconv.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -290,19 +289,6 @@ const ProgramChoice& linux32Choice() {
                               : "32-bit Linux programs: skipped, because this kernel cannot execute 32-bit x86 "
                                 "code (" + kernel.why + ")";
   return choice;
-}
-
-std::string toCodePage(const std::string& utf8, const char* codePage) {
-  iconv_t converter = iconv_open(codePage, "UTF-8");
-  std::string out(utf8.size() * 2 + 16, '\0');
-  char* in = const_cast<char*>(utf8.data());
-  size_t inLeft = utf8.size();
-  char* outPtr = out.data();
-  size_t outLeft = out.size();
-  iconv(converter, &in, &inLeft, &outPtr, &outLeft);
-  iconv_close(converter);
-  out.resize(out.size() - outLeft);
-  return out;
 }
 
 double litShare(const std::string& ppmPath, int level) {

@@ -77,5 +77,3 @@ bool hostIsAmd();
 
 std::string stageDir();
 std::string sourceDir();
-// Converts UTF-8 text into another code page with the C library's iconv.
-std::string toCodePage(const std::string& utf8, const char* codePage);

@@ -2,7 +2,6 @@
 #include "fixtures.h"
 #include <cstdio>
 #include <cstdlib>
-#include <iconv.h>
 #include <unistd.h>
 
 namespace {
@@ -29,17 +28,7 @@ std::string consoleOutputOf(const std::function<void()>& body) {
   return out;
 }
 
-std::string latin2(const std::string& utf8) {
-  iconv_t converter = iconv_open("ISO-8859-2", "UTF-8");
-  std::string out(utf8.size() + 8, '\0');
-  char* in = const_cast<char*>(utf8.data());
-  size_t inLeft = utf8.size(), outLeft = out.size();
-  char* outPtr = out.data();
-  iconv(converter, &in, &inLeft, &outPtr, &outLeft);
-  iconv_close(converter);
-  out.resize(out.size() - outLeft);
-  return out;
-}
+std::string latin2(const std::string& utf8) { return toCodePage(utf8, "ISO-8859-2"); }
 
 std::string tagged(const std::string& tag, const std::string& text) { return Label + tag + Text + text; }
 

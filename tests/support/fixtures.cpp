@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iconv.h>
 #include <sstream>
 #include <unistd.h>
 #if defined(_WIN32)
@@ -11,6 +12,19 @@
 #endif
 
 namespace fs = std::filesystem;
+
+std::string toCodePage(const std::string& utf8, const char* codePage) {
+  iconv_t converter = iconv_open(codePage, "UTF-8");
+  // A single-byte code page never needs more bytes than the UTF-8 text has.
+  std::string out(utf8.size() + 16, '\0');
+  char* in = const_cast<char*>(utf8.data());
+  size_t inLeft = utf8.size(), outLeft = out.size();
+  char* outPtr = out.data();
+  iconv(converter, &in, &inLeft, &outPtr, &outLeft);
+  iconv_close(converter);
+  out.resize(out.size() - outLeft);
+  return out;
+}
 
 std::string makeTempDir(const char* tag) {
   std::string pattern = (fs::temp_directory_path() / (std::string("zept_") + tag + "_XXXXXX")).string();

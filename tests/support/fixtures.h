@@ -10,6 +10,10 @@ void writeFile(const std::string& path, const std::string& bytes);
 void writeFile(const std::string& path, const std::vector<uint8_t>& bytes);
 std::string readFile(const std::string& path);
 void makeDirs(const std::string& path);
+// UTF-8 text in another code page ("ISO-8859-2", "CP852"), by the C
+// library's own converter (on Windows, the system's tables): the reference
+// the engine's encoder and its consoles are held to.
+std::string toCodePage(const std::string& utf8, const char* codePage);
 // What a shell command prints on its standard output (empty when it cannot run).
 std::string commandOutput(const std::string& command);
 // Integrated loudness (LUFS) and true peak (dBTP) of a file's sound, as

@@ -3,29 +3,15 @@
 #include "base/encoding.h"
 #include "shell/shell.h"
 #include "targets/windows/processor_names.h"
+#include "fixtures.h"
 #include <gtest/gtest.h>
-#include <iconv.h>
 #include <cstring>
 #include <string>
 
-namespace {
-std::string iconvTo(const char* codePage, const std::string& utf8) {
-  iconv_t converter = iconv_open(codePage, "UTF-8");
-  std::string out(utf8.size() * 2 + 8, '\0');
-  char* in = const_cast<char*>(utf8.data());
-  size_t inLeft = utf8.size(), outLeft = out.size();
-  char* outPtr = out.data();
-  iconv(converter, &in, &inLeft, &outPtr, &outLeft);
-  iconv_close(converter);
-  out.resize(out.size() - outLeft);
-  return out;
-}
-}  // namespace
-
 TEST(TextEncoding, HungarianLettersMatchTheSystemConverter) {
   const std::string letters = "áéíóöőúüű ÁÉÍÓÖŐÚÜŰ Memória Kísérlet gyorsítás felszabadítása";
-  EXPECT_EQ(encodeText(letters.c_str(), TextEncoding::Latin2), iconvTo("ISO-8859-2", letters));
-  EXPECT_EQ(encodeText(letters.c_str(), TextEncoding::Cp852), iconvTo("CP852", letters));
+  EXPECT_EQ(encodeText(letters.c_str(), TextEncoding::Latin2), toCodePage(letters, "ISO-8859-2"));
+  EXPECT_EQ(encodeText(letters.c_str(), TextEncoding::Cp852), toCodePage(letters, "CP852"));
   EXPECT_EQ(encodeText(letters.c_str(), TextEncoding::Utf8), letters);
 }
 
