@@ -27,13 +27,7 @@ RunResult runProgram(const Program& p, const RunFolder& folder, int displayNumbe
   options.timeoutSeconds = 240;
   options.environment = std::move(env);
   options.environment.push_back("LC_ALL=C");
-  if (p.windows) {
-    options.argv = {windowsChoice().loader, std::string("./") + p.name};
-    options.environment.push_back("WINEPREFIX=" + winePrefix());
-    options.environment.push_back("WINEDEBUG=-all");
-  } else {
-    options.argv = {std::string("./") + p.name};
-  }
+  setProgram(options, std::string("./") + p.name, p.windows ? windowsChoice().loader : "");
   return runAndWait(options);
 }
 
@@ -42,20 +36,7 @@ std::string programPath(const Program& p) {
   return stageDir() + "/" + folder + "/" + p.name;
 }
 
-class Displayed : public ::testing::TestWithParam<Program> {
- protected:
-  void SetUp() override {
-    if (GetParam().windows && !fs::exists(wineLoader())) GTEST_SKIP() << "wine64 is not installed";
-    if (GetParam().windows) std::printf("%s\n", windowsChoice().line.c_str());
-    if (GetParam().bits32 && !linux32Choice().runs) GTEST_SKIP() << linux32Choice().line;
-    if (std::string(GetParam().name) == "zept_3dnow.exe" && !hostIsAmd())
-      GTEST_SKIP() << "the AMD build refuses this machine's processor";
-    display = startVirtualDisplay();
-    ASSERT_GE(display.number, 0);
-  }
-  void TearDown() override { stopVirtualDisplay(display); }
-  VirtualDisplay display;
-};
+using Displayed = ProgramOnVirtualDisplay<Program>;
 }  // namespace
 
 // Loading ends with the track started; the shutdown stops it. The command
@@ -104,10 +85,7 @@ INSTANTIATE_TEST_SUITE_P(Programs, Displayed,
                          ::testing::Values(Program{"zept_linux", false}, Program{"zept_dual", false},
                                            Program{"zept_linux", false, true}, Program{"zept_dual", false, true},
                                            Program{"zept_win.exe", true}, Program{"zept_3dnow.exe", true}),
-                         [](const auto& info) {
-                           std::string name = info.param.name;
-                           return name.substr(0, name.find('.')) + (info.param.bits32 ? "_32bit" : "");
-                         });
+                         [](const auto& info) { return programTestName(info.param.name, info.param.bits32); });
 
 namespace {
 // Whether a process still runs (a zombie waiting for its parent does not).

@@ -183,6 +183,16 @@ std::string describeRun(const RunResult& result) {
   return std::string(line) + "\nstandard error:\n" + tail;
 }
 
+void setProgram(RunOptions& options, const std::string& program, const std::string& loader) {
+  if (loader.empty()) {
+    options.argv = {program};
+    return;
+  }
+  options.argv = {loader, program};
+  options.environment.push_back("WINEPREFIX=" + winePrefix());
+  options.environment.push_back("WINEDEBUG=-all");
+}
+
 std::string winePrefix() {
   static std::string prefix;
   if (prefix.empty()) {
@@ -307,3 +317,23 @@ double litShare(const std::string& ppmPath, int level) {
 }
 
 bool hostIsAmd() { return readFile("/proc/cpuinfo").find("AuthenticAMD") != std::string::npos; }
+
+std::string whyItCannotRunHere(const std::string& name, bool windows, bool bits32) {
+  if (windows && !fs::exists(wineLoader())) return "wine64 is not installed";
+  if (bits32 && !linux32Choice().runs) return linux32Choice().line;
+  if (name == "zept_3dnow.exe" && !hostIsAmd())
+    return "the AMD build refuses this machine's processor (its refusal is tested on its own)";
+  return "";
+}
+
+std::string programTestName(const std::string& name, bool bits32) {
+  return name.substr(0, name.find('.')) + (bits32 ? "_32bit" : "");
+}
+
+void OnVirtualDisplay::startFor(const std::string& program, bool windows, bool bits32) {
+  const std::string why = whyItCannotRunHere(program, windows, bits32);
+  if (!why.empty()) GTEST_SKIP() << why;
+  if (windows) std::printf("%s\n", windowsChoice().line.c_str());
+  display = startVirtualDisplay();
+  ASSERT_GE(display.number, 0) << "could not start Xvfb";
+}

@@ -2,6 +2,7 @@
 // DATA/ and INFO/, on a virtual display that the test starts itself (Linux
 // programs directly, Windows programs under wine), with keys sent by xdotool.
 #pragma once
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 #include <sys/types.h>
@@ -43,6 +44,10 @@ struct RunOptions {
   double timeoutSeconds = 120;
 };
 RunResult runAndWait(const RunOptions& options);
+// Sets what a run starts: `program` itself (a path, or "./name" in the working
+// folder), or with a non-empty `loader` the program under that wine loader, in
+// the tests' own prefix with wine's own messages off.
+void setProgram(RunOptions& options, const std::string& program, const std::string& loader);
 // How a run ended, for a failure message: status or signal, when it ended and
 // when the last key went, and the end of its standard error.
 std::string describeRun(const RunResult& result);
@@ -74,6 +79,29 @@ const ProgramChoice& windowsChoice();
 const ProgramChoice& linux32Choice();
 // Wine reports the host's processor to Windows programs.
 bool hostIsAmd();
+// Why a staged program cannot run on this machine, "" when it can: the
+// Windows ones need wine64, the 32-bit Linux ones (bin32/) a kernel that
+// executes them, the AMD build an AMD processor.
+std::string whyItCannotRunHere(const std::string& name, bool windows, bool bits32);
+// A test's name for a program of a table: "zept_win", "zept_linux_32bit".
+std::string programTestName(const std::string& name, bool bits32);
+
+// A test with a virtual display of its own (and, for a Windows program, the
+// line saying which build runs), or skipped with the reason where its
+// program cannot run here.
+class OnVirtualDisplay : public ::testing::Test {
+ protected:
+  void startFor(const std::string& program, bool windows, bool bits32);
+  void TearDown() override { stopVirtualDisplay(display); }
+  VirtualDisplay display;
+};
+// The same for each program of a table; the parameter has `name`, `windows`
+// and `bits32`.
+template <typename Program>
+class ProgramOnVirtualDisplay : public OnVirtualDisplay, public ::testing::WithParamInterface<Program> {
+ protected:
+  void SetUp() override { startFor(this->GetParam().name, this->GetParam().windows, this->GetParam().bits32); }
+};
 
 std::string stageDir();
 std::string sourceDir();

@@ -106,8 +106,9 @@ bool endsWith(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-// Runs a program of the unpacked archive from its folder until Esc.
-RunResult runUntilEsc(const std::string& folder, const std::string& program, bool windows, int displayNumber,
+// Runs a program of the unpacked archive from its folder until Esc (a Windows
+// one under `loader`).
+RunResult runUntilEsc(const std::string& folder, const std::string& program, int displayNumber,
                       const std::string& loader = "") {
   RunOptions options;
   options.workingDirectory = folder;
@@ -115,13 +116,7 @@ RunResult runUntilEsc(const std::string& folder, const std::string& program, boo
   options.keys = {{"Escape", 1.0}};
   options.timeoutSeconds = 180;
   options.environment = {"LC_ALL=C"};
-  if (windows) {
-    options.argv = {loader, "./" + program};
-    options.environment.push_back("WINEPREFIX=" + winePrefix());
-    options.environment.push_back("WINEDEBUG=-all");
-  } else {
-    options.argv = {"./" + program};
-  }
+  setProgram(options, "./" + program, loader);
   return runAndWait(options);
 }
 }  // namespace
@@ -220,7 +215,7 @@ TEST(ReleaseArchive, UnpackedItRunsAndHoldsOnlyTheRelease) {
   ASSERT_GE(display.number, 0);
   {
     SCOPED_TRACE("bin/zept_linux");
-    RunResult r = runUntilEsc(root + "/bin", "zept_linux", false, display.number);
+    RunResult r = runUntilEsc(root + "/bin", "zept_linux", display.number);
     ASSERT_TRUE(r.exited) << r.err;
     EXPECT_EQ(r.status, 0) << describeRun(r);
     EXPECT_TRUE(endsWith(stripColours(r.out), closingLines(false))) << r.out;
@@ -252,7 +247,7 @@ TEST(ReleaseArchive, UnpackedItRunsAndHoldsOnlyTheRelease) {
   std::printf("%s\n", linux32Choice().line.c_str());
   if (linux32Choice().runs) {
     SCOPED_TRACE("bin32/zept_linux");
-    RunResult r = runUntilEsc(root + "/bin32", "zept_linux", false, display.number);
+    RunResult r = runUntilEsc(root + "/bin32", "zept_linux", display.number);
     ASSERT_TRUE(r.exited) << r.err;
     EXPECT_EQ(r.status, 0) << describeRun(r);
     EXPECT_TRUE(endsWith(stripColours(r.out), closingLines(false))) << r.out;
@@ -266,7 +261,7 @@ TEST(ReleaseArchive, UnpackedItRunsAndHoldsOnlyTheRelease) {
     if (windows.folder != "bin")
       fs::copy_file(stageDir() + "/" + windows.folder + "/zept_win.exe", root + "/bin/zept_win.exe",
                     fs::copy_options::overwrite_existing);
-    RunResult r = runUntilEsc(root + "/bin", "zept_win.exe", true, display.number, windows.loader);
+    RunResult r = runUntilEsc(root + "/bin", "zept_win.exe", display.number, windows.loader);
     ASSERT_TRUE(r.exited) << r.out;
     EXPECT_EQ(r.status, 0) << describeRun(r);
     EXPECT_TRUE(endsWith(r.out, closingLines(true))) << r.out;

@@ -142,31 +142,12 @@ ProgramRun runTarget(const Target& t, const VirtualDisplay& display, std::vector
   fs::permissions(recorder + "/xmms", fs::perms::owner_all);
   env.push_back("PATH=" + recorder + ":/usr/bin:/bin");
   options.environment = env;
-  if (t.windows) {
-    options.argv = {windowsChoice().loader, "./" + std::string(t.name)};
-    options.environment.push_back("WINEPREFIX=" + winePrefix());
-    options.environment.push_back("WINEDEBUG=-all");
-  } else {
-    options.argv = {"./" + std::string(t.name)};
-  }
+  setProgram(options, "./" + std::string(t.name), t.windows ? windowsChoice().loader : "");
   run.result = runAndWait(options);
   return run;
 }
 
-class ProgramTest : public ::testing::TestWithParam<Target> {
- protected:
-  void SetUp() override {
-    if (GetParam().windows && !fs::exists(wineLoader())) GTEST_SKIP() << "wine64 is not installed";
-    if (GetParam().windows) std::printf("%s\n", windowsChoice().line.c_str());
-    if (GetParam().bits32 && !linux32Choice().runs) GTEST_SKIP() << linux32Choice().line;
-    if (std::string(GetParam().name) == "zept_3dnow.exe" && !hostIsAmd())
-      GTEST_SKIP() << "the AMD build refuses this machine's processor (its refusal is tested on its own)";
-    display = startVirtualDisplay();
-    ASSERT_GE(display.number, 0) << "could not start Xvfb";
-  }
-  void TearDown() override { stopVirtualDisplay(display); }
-  VirtualDisplay display;
-};
+using ProgramTest = ProgramOnVirtualDisplay<Target>;
 
 void checkFullTranscript(const Target& t, const ProgramRun& run) {
   const RunResult& r = run.result;
@@ -233,22 +214,14 @@ INSTANTIATE_TEST_SUITE_P(Programs, ProgramTest,
                                            Target{"zept_dual", false, "linux_dual_32bit", true},
                                            Target{"zept_win.exe", true, "win_i386_32bit"},
                                            Target{"zept_3dnow.exe", true, "AMD_3DNow!"}),
-                         [](const auto& info) {
-                           std::string name = info.param.name;
-                           return name.substr(0, name.find('.')) + (info.param.bits32 ? "_32bit" : "");
-                         });
+                         [](const auto& info) { return programTestName(info.param.name, info.param.bits32); });
 
 namespace {
-class WindowsOnly : public ::testing::Test {
+// Wine is all these tests need: they run the AMD build on whatever processor
+// this is, to see it accepted or refused.
+class WindowsOnly : public OnVirtualDisplay {
  protected:
-  void SetUp() override {
-    if (!fs::exists(wineLoader())) GTEST_SKIP() << "wine64 is not installed";
-    std::printf("%s\n", windowsChoice().line.c_str());
-    display = startVirtualDisplay();
-    ASSERT_GE(display.number, 0);
-  }
-  void TearDown() override { stopVirtualDisplay(display); }
-  VirtualDisplay display;
+  void SetUp() override { startFor("zept_win.exe", true, false); }
 };
 }  // namespace
 

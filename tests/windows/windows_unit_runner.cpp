@@ -70,9 +70,10 @@ TEST(WindowsUnitTests, PassUnderTheWindowsCLibrary) {
   ASSERT_TRUE(fs::exists(choice.program)) << choice.program;
   const std::string work = makeTempDir("windows_unit");
   RunOptions options;
-  options.argv = {choice.loader, choice.program, "--gtest_color=no"};
+  setProgram(options, choice.program, choice.loader);
+  options.argv.push_back("--gtest_color=no");
   options.workingDirectory = work;
-  options.environment = {"WINEPREFIX=" + winePrefix(), "WINEDEBUG=-all", "LC_ALL=C"};
+  options.environment.push_back("LC_ALL=C");
   options.timeoutSeconds = 900;
   const auto start = std::chrono::steady_clock::now();
   const RunResult result = runAndWait(options);
