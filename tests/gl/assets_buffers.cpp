@@ -22,13 +22,17 @@ std::vector<float> bufferContents(GLuint buffer) {
 
 struct AssetsVertexBuffers : testing::Test {
   DataSandbox sandbox{"assets_buffers"};
+  // The capability is the context's, found once per process: later tests in
+  // the same process draw with it, so each test leaves it as it found it.
+  uint8_t capabilityBefore = 0;
   void SetUp() override {
     ASSERT_TRUE(ensureGlContext());
     resetStore(1000, {Slot, Slot + 1});
+    capabilityBefore = vertexBuffersAvailable;
     vertexBuffersAvailable = 1;
   }
   void TearDown() override {
-    vertexBuffersAvailable = 0;
+    vertexBuffersAvailable = capabilityBefore;
     releasePool();
   }
   void load(const std::string& text, int slot = Slot) {

@@ -98,6 +98,9 @@ void RenderScene::prepare(int surfaceSide) {
     detailTexture = makeSolidTexture(0.8f);
     worldPrepared = true;
   }
+  // The capabilities are the context's: read them again, since an earlier
+  // test in this process may have switched one off to try a path without it.
+  bindExtensions();
   ASSERT_EQ(multitextureAvailable, 1) << "the test context lacks multitexturing";
   ASSERT_EQ(vertexBuffersAvailable, 1) << "the test context lacks vertex buffers";
   // A pool page of our own when no test before us reserved the real pool;
