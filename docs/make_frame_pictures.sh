@@ -18,6 +18,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 OPTIONS_ME=make_frame_pictures.sh
 source "$root/scripts/options.sh"
+source "$root/scripts/scene_moment.sh"
 stage="$root/build/stage"
 moment=
 fps=30
@@ -49,11 +50,7 @@ at=0.4268
 if [ -z "$moment" ]; then
   scenes=$(cd "$stage/bin" && ./zept_record --print-scenes) ||
     { echo "make_frame_pictures.sh: $stage/bin/zept_record --print-scenes failed" >&2; exit 1; }
-  moment=$(awk -v n="$scene" -v at="$at" -v fps="$fps" '
-      $1 == "loading" { loading = $2 }
-      $1 == "scene" && $2 == n { start = $3; len = $4; found = 1 }
-      END { if (!found) exit 1
-            printf "%.9f\n", int((loading / fps + start + at * len) * fps + 0.5) / fps }' <<<"$scenes") ||
+  moment=$(scene_moment "$scenes" "$scene" "$at" "$fps") ||
     { echo "make_frame_pictures.sh: the recorder reports no scene $scene" >&2; exit 1; }
 fi
 

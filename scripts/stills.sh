@@ -19,6 +19,7 @@ EOF
 root=$(cd "$(dirname "$0")/.." && pwd)
 OPTIONS_ME=stills.sh
 source "$root/scripts/options.sh"
+source "$root/scripts/scene_moment.sh"
 stage="$root/build/stage"
 out="$root/docs/stills"
 while [ $# -gt 0 ]; do
@@ -53,13 +54,7 @@ names=()
 moments=()
 for shot in "${shots[@]}"; do
   read -r name scene at <<<"$shot"
-  # The time of the frame showing the moment, to the nanosecond, so that the
-  # recorder takes that very frame.
-  moment=$(awk -v n="$scene" -v at="$at" -v fps="$fps" '
-      $1 == "loading" { loading = $2 }
-      $1 == "scene" && $2 == n { start = $3; len = $4; found = 1 }
-      END { if (!found) exit 1
-            printf "%.9f\n", int((loading / fps + start + at * len) * fps + 0.5) / fps }' <<<"$scenes") ||
+  moment=$(scene_moment "$scenes" "$scene" "$at" "$fps") ||
     { echo "stills.sh: the recorder reports no scene $scene" >&2; exit 1; }
   names+=("$name")
   moments+=("$moment")
