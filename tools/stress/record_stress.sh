@@ -240,7 +240,7 @@ for core in "$keep"/*core*; do
   [ -e "$core" ] || continue
   cores=$((cores + 1))
   echo "--- $core ($(core_program "$core"))"
-  gdb -batch -ex bt "$(core_program "$core")" "$core" 2>&1 | grep -E '^#|^Program terminated' | head -n 40
+  gdb -batch -ex bt "$(core_program "$core")" "$core" 2>&1 | grep -E '^#|^Program terminated' | awk '!seen[$0]++' | head -n 40
 done
 if [ -n "$(ls -A "$keep")" ]; then
   echo "$OPTIONS_ME: $cores cores; the bad runs' stderr and the cores are in $keep"
