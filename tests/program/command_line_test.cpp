@@ -54,7 +54,7 @@ std::vector<std::string> lines(const std::string& text) {
 bool folderIsEmpty(const std::string& folder) { return fs::is_empty(folder); }
 
 // The folders whose *.sh files are the scripts people run.
-const char* const ScriptFolders[] = {"scripts", "tools/bench", "docs"};
+const char* const ScriptFolders[] = {"scripts", "tools/bench", "tools/stress", "docs"};
 
 // Every script, copied into a tree of its own, with a recorder stand-in where
 // the stage's and the sanitizer build's would be, a DATA folder, and on the
@@ -125,6 +125,7 @@ TEST(CommandLine, HelpEndsWellAndMistakesGiveOneLineAndStatusTwo) {
       {"frame_costs.sh", script("tools/bench/frame_costs.sh"), {{"--logs"}}},
       {"record_speed.sh", script("tools/bench/record_speed.sh"), {{"--run"}}},
       {"scene_parts.sh", script("tools/bench/scene_parts.sh"), {{"--from", "1", "--to"}}},
+      {"record_stress.sh", script("tools/stress/record_stress.sh"), {{"--runs"}}},
       {"make_frame_pictures.sh", script("docs/make_frame_pictures.sh"), {{"--moment"}}},
       {"make_diagram.sh", script("docs/make_diagram.sh"), std::nullopt},
   };
