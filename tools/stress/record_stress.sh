@@ -34,7 +34,8 @@
 # pattern or a pipe to a crash handler sends cores elsewhere: the script says
 # where, and --set-core-pattern brings them back.
 #
-# Ctrl-C stops the launching; the runs under way end and are counted. Every
+# Ctrl-C stops the launching (SIGTERM for a run started in the background,
+# which ignores SIGINT); the runs under way end and are counted. Every
 # 50 runs a line on stderr says how many ended and how many were bad.
 #
 # Exit status: 0 when every run ended well, 1 when some did not, 2 for a wrong
