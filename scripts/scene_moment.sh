@@ -2,7 +2,17 @@
 # says where each scene lies ("loading FRAMES", then "scene N START LENGTH" in
 # seconds of the timeline, which begins after loading); a picture is named as
 # a scene and a fraction of its length, so it follows the script when holds
-# change.
+# change. Sourced, not run.
+
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+  case "${1:-}" in
+    --help | -h)
+      echo "Usage: source scripts/scene_moment.sh (a scene's fraction as the time of its frame)"
+      exit 0 ;;
+  esac
+  echo "scene_moment.sh: is sourced by the scripts that picture the show, not run (see scene_moment.sh --help)" >&2
+  exit 2
+fi
 
 # scene_moment SCENES N FRACTION FPS: the time of the frame nearest to that
 # point of scene N, to the nanosecond, so that the recorder takes that very

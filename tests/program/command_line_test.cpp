@@ -116,6 +116,7 @@ TEST(CommandLine, HelpEndsWellAndMistakesGiveOneLineAndStatusTwo) {
       {"setup.sh", script("scripts/setup.sh"), std::nullopt},
       {"test.sh", script("scripts/test.sh"), std::nullopt},
       {"options.sh", script("scripts/options.sh"), std::nullopt},
+      {"scene_moment.sh", script("scripts/scene_moment.sh"), std::nullopt},
       {"demo.sh", script("scripts/demo.sh"), {{"--video"}}},
       {"stills.sh", script("scripts/stills.sh"), {{"--out"}}},
       {"release.sh", script("scripts/release.sh"), {{"--no-build", "--stage"}}},
