@@ -16,10 +16,16 @@ fail() {
   failures=$((failures + 1))
 }
 
+# Runs the script with these options: its output (also shown) into out, its
+# exit status into status.
+stress() {
+  out=$(bash "$script" "$@" 2>&1)
+  status=$?
+  echo "$out"
+}
+
 # The real recorder: nothing bad in three runs of each.
-out=$(bash "$script" --stage "$stage" --runs 3 --at-once 2 --keep "$work/real" 2>&1)
-status=$?
-echo "$out"
+stress --stage "$stage" --runs 3 --at-once 2 --keep "$work/real"
 [ "$status" -eq 0 ] || fail "the staged recorder gave status $status"
 grep -q '^stretch: 3 runs, 0 bad exits' <<< "$out" || fail "no clean summary of the stretch command"
 grep -q '^jobs: 3 runs, 0 bad exits' <<< "$out" || fail "no clean summary of the --jobs command"
@@ -36,9 +42,7 @@ esac
 exit 0
 EOF
 chmod +x "$work/fake/bin/zept_record"
-out=$(bash "$script" --recorder "$work/fake/bin/zept_record" --runs 4 --at-once 2 --keep "$work/kept" 2>&1)
-status=$?
-echo "$out"
+stress --recorder "$work/fake/bin/zept_record" --runs 4 --at-once 2 --keep "$work/kept"
 [ "$status" -eq 1 ] || fail "crashing runs gave status $status, not 1"
 grep -q '^stretch: 4 runs, 4 bad exits' <<< "$out" || fail "the crashes were not all counted"
 grep -q '^jobs: 4 runs, 0 bad exits' <<< "$out" || fail "good runs were counted as bad"
