@@ -80,6 +80,10 @@ TEST(MasterLoudness, ReferenceSignalsReadTheirKnownLoudness) {
       {"-36, -23, -36 dBFS", tones({{10, -36}, {30, -23}, {10, -36}}), -23.0},
       {"-72, -36, -23, -36, -72 dBFS", tones({{10, -72}, {10, -36}, {30, -23}, {10, -36}, {10, -72}}), -23.0},
       {"two levels 6 dB apart, both counted", tones({{10, -20}, {10, -26}}), -22.03},
+      // The ungated mean is -22.68 LUFS, so the relative gate sits at -32.68:
+      // the -31 dBFS half is 1.7 LU above it and counts. A gate a couple of LU
+      // higher would leave it out and read about -20.05.
+      {"two levels 11 dB apart, both counted", tones({{10, -20}, {10, -31}}), -22.67},
   };
   for (const auto& c : cases) EXPECT_NEAR(integratedLoudness(c.signal), c.lufs, 0.1) << c.name;
 }
@@ -158,8 +162,22 @@ TEST(Master, HoldsTheClicksOfAQuietTrackAndStillReachesTheTarget) {
   const double hum = gainDbAt(10.55, 0.15);
   EXPECT_NEAR(gainDbAt(20.55, 0.15), hum, 0.1);
   EXPECT_GT(hum, -14.0 - m.loudnessBefore - 0.1);
-  // Right at a click the gain is well below that.
+  // Right at a click the gain is well below that, and it is already on its
+  // way down over the half millisecond before: the limiter looks ahead.
   EXPECT_LT(gainDbAt(10.25, 0.001), hum - 6.0);
+  EXPECT_LT(gainDbAt(10.25 - 0.0005, 0.0005), hum - 4.0);
+  // It slopes into the click and out of it, never a step that would be heard
+  // as a click of its own: each round falls at most 6 dB per 2 ms (0.07 dB a
+  // sample), and the few rounds together stay well under half a decibel.
+  double steepest = 0;
+  size_t steepestAt = 0;
+  for (size_t i = 0; i + 1 < before.size() / 2; i++) {
+    const double a = before[i * 2], b = before[i * 2 + 2];
+    if (a == 0 || b == 0) continue;
+    const double step = std::fabs(20 * std::log10((track[i * 2 + 2] / b) / (track[i * 2] / a)));
+    if (step > steepest) steepest = step, steepestAt = i;
+  }
+  EXPECT_LT(steepest, 0.5) << "between frames " << steepestAt << " and " << steepestAt + 1;
 }
 
 TEST(Master, LeavesATrackThatIsAlreadyRightAsItIs) {
