@@ -86,7 +86,8 @@ TEST(ReleaseLibraries, WindowsProgramsImportOnlyTheSystemsDlls) {
 }
 
 // The runtime probe is built as the programs are; where the kernel runs
-// 32-bit programs, its 32-bit build runs too.
+// 32-bit programs, its 32-bit build runs too. Its arc4random is the programs'
+// stand-in, linked in: the C library's would hide a stand-in that fails.
 TEST(ReleaseLibraries, TheProgramsOwnCppRuntimeUnwindsAndDrawsRandomNumbers) {
   std::vector<std::string> folders = {"bin"};
   std::printf("%s\n", linux32Choice().line.c_str());
@@ -94,12 +95,17 @@ TEST(ReleaseLibraries, TheProgramsOwnCppRuntimeUnwindsAndDrawsRandomNumbers) {
   for (const std::string& folder : folders) {
     SCOPED_TRACE(folder);
     RunOptions options;
-    options.argv = {stageDir() + "/" + folder + "/zept_runtime_probe"};
+    const std::string probe = stageDir() + "/" + folder + "/zept_runtime_probe";
+    ASSERT_TRUE(fs::exists(probe));
+    const std::string imports = commandOutput("objdump -T '" + probe + "'");
+    ASSERT_FALSE(imports.empty());
+    EXPECT_EQ(imports.find("arc4random"), std::string::npos) << "the probe takes arc4random from the C library";
+    options.argv = {probe};
     options.workingDirectory = stageDir() + "/" + folder;
     options.timeoutSeconds = 30;
     const RunResult r = runAndWait(options);
     ASSERT_TRUE(r.exited) << describeRun(r);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_EQ(r.out, "runtime probe: exception caught, random_device draws\n");
+    EXPECT_EQ(r.out, "runtime probe: exception caught, random_device draws, arc4random draws\n");
   }
 }
