@@ -1,6 +1,7 @@
 // The headless context (headless_context.h): EGL setup, the framebuffer's
 // configuration and GLEW's start, in one place for every headless program.
 #include "targets/headless/headless_context.h"
+#include "targets/headless/framebuffer_choice.h"
 #include "platform/gl_api.h"
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
@@ -20,11 +21,9 @@ const char* noContext(const char* what) {
   return reason;
 }
 
-// The programs ask GLUT for RGBA without alpha bits, so their framebuffer's
-// alpha reads as 1 wherever the screen copy takes it; a pbuffer with alpha
-// would keep the cleared 0 and change the composite. Eight bits per colour
-// (EGL's own order would offer ten first), no alpha, the deepest depth buffer
-// (freeglut gets 32 bits from Mesa).
+// The pbuffer configurations EGL offers, in its order, and the one
+// chooseFramebuffer takes among them (eight bits per colour, no alpha, the
+// deepest depth buffer: the programs' GLUT window).
 const char* chooseConfig() {
   const EGLint wanted[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
                            EGL_DEPTH_SIZE, 24, EGL_NONE};
@@ -32,25 +31,21 @@ const char* chooseConfig() {
   if (!eglChooseConfig(display, wanted, nullptr, 0, &count) || count < 1) return noContext("no pbuffer configuration");
   std::vector<EGLConfig> configs(size_t(count), nullptr);
   eglChooseConfig(display, wanted, configs.data(), count, &count);
-  EGLConfig best = nullptr;
-  EGLint bestDepth = 0, bestStencil = 0;
+  configs.resize(size_t(count));
+  std::vector<FramebufferBits> bits;
   for (EGLConfig c : configs) {
-    EGLint r, g, b, a, depth, stencil;
-    eglGetConfigAttrib(display, c, EGL_RED_SIZE, &r);
-    eglGetConfigAttrib(display, c, EGL_GREEN_SIZE, &g);
-    eglGetConfigAttrib(display, c, EGL_BLUE_SIZE, &b);
-    eglGetConfigAttrib(display, c, EGL_ALPHA_SIZE, &a);
-    eglGetConfigAttrib(display, c, EGL_DEPTH_SIZE, &depth);
-    eglGetConfigAttrib(display, c, EGL_STENCIL_SIZE, &stencil);
-    if (r != 8 || g != 8 || b != 8 || a != 0) continue;
-    if (!best || depth > bestDepth || (depth == bestDepth && stencil < bestStencil)) {
-      best = c;
-      bestDepth = depth;
-      bestStencil = stencil;
-    }
+    FramebufferBits b{};
+    eglGetConfigAttrib(display, c, EGL_RED_SIZE, &b.red);
+    eglGetConfigAttrib(display, c, EGL_GREEN_SIZE, &b.green);
+    eglGetConfigAttrib(display, c, EGL_BLUE_SIZE, &b.blue);
+    eglGetConfigAttrib(display, c, EGL_ALPHA_SIZE, &b.alpha);
+    eglGetConfigAttrib(display, c, EGL_DEPTH_SIZE, &b.depth);
+    eglGetConfigAttrib(display, c, EGL_STENCIL_SIZE, &b.stencil);
+    bits.push_back(b);
   }
-  if (!best) return noContext("no 8-bit RGB configuration without alpha");
-  config = best;
+  const int chosen = chooseFramebuffer(bits);
+  if (chosen < 0) return noContext("no 8-bit RGB configuration without alpha");
+  config = configs[size_t(chosen)];
   return nullptr;
 }
 
