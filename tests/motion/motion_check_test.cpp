@@ -110,11 +110,22 @@ TEST(MotionCheck, JumpsCutsFreezesAndBlackHolds) {
       {"a jump away from a cut",
        drift([&](auto& p) { for (size_t k = jumpFrame; k < p.size(); ++k) p[k] = pattern(int(k), 1.0, 3); }),
        {{jumpFrame - Fps, "cut a second earlier"}, {jumpFrame + 2, "cut two frames later"}}, 1, 0},
-      // A cut excuses its own frame and the frame before it (a moment
-      // rounded the other way), nothing after it.
-      {"a jump one frame before its cut",
+      // A cut excuses its own frame, and the frame before it only where the
+      // cut's moment falls inside that frame's time; nothing after it.
+      {"a jump one frame before a cut whose moment falls between the two",
        drift([&](auto& p) { for (size_t k = jumpFrame; k < p.size(); ++k) p[k] = pattern(int(k), 1.0, 3); }),
-       {{jumpFrame + 1, "cut a frame later"}}, 0, 0},
+       {{jumpFrame + 1, "cut a frame later, its moment in this frame", {}, true}}, 0, 0},
+      {"a jump one frame before a cut on a frame's own moment",
+       drift([&](auto& p) { for (size_t k = jumpFrame; k < p.size(); ++k) p[k] = pattern(int(k), 1.0, 3); }),
+       {{jumpFrame + 1, "cut a frame later"}}, 1, 0},
+      // A dim scene goes black one frame too early, then cuts to a bright one:
+      // the black frame is a jump of its own, before the cut's moment.
+      {"one black frame just before a cut into a bright scene",
+       drift([&](auto& p) {
+         for (size_t k = 0; k < p.size(); ++k)
+           p[k] = k + 1 < jumpFrame ? pattern(int(k), 0.4) : k < jumpFrame ? pattern(0, 0.0) : pattern(int(k), 1.0, 3, 60);
+       }),
+       {{jumpFrame, "cut"}}, 1, 0},
       {"a jump one frame after its cut",
        drift([&](auto& p) { for (size_t k = jumpFrame; k < p.size(); ++k) p[k] = pattern(int(k), 1.0, 3); }),
        {{jumpFrame - 1, "cut a frame earlier"}}, 1, 0},
@@ -413,4 +424,60 @@ TEST(ScriptCuts, NameEachKindOfCutAtTheFrameTheTimelineShowsIt) {
       if (c.frame > uint64_t(loadingFrameCount()))
         EXPECT_FALSE(c.steps.empty()) << c.what;
   }
+}
+
+// A cut's moment is where the hold before it ends. Where that hold drew a
+// fraction of a frame more than its seconds, the moment falls inside the frame
+// before the cut; where it drew its seconds exactly, or one whole frame more
+// (the float clock rounding an exact moment down), on a frame's own start.
+TEST(ScriptCuts, MarkTheCutsWhoseMomentFallsBetweenTwoFrames) {
+  for (int fps : {10, 20, 30, 60, 144}) {
+    SCOPED_TRACE(fps);
+    const std::vector<ScriptCut> cuts = scriptCuts(fps);
+    const std::vector<uint64_t> showing = showingFrames(fps);
+    const uint64_t loading = uint64_t(loadingFrameCount());
+    int between = 0;
+    for (const ScriptCut& c : cuts) {
+      if (c.frame <= loading) {   // the loading frames and the timeline's first
+        EXPECT_FALSE(c.betweenFrames) << c.what;
+        continue;
+      }
+      int before = -1;
+      for (int i = 0; i < TimelineStepCount; ++i)
+        if (TimelineScript[i].op == OpHold && showing[size_t(i)] < c.frame) before = i;
+      ASSERT_GE(before, 0) << c.what;
+      const double overrun =
+          double(c.frame - showing[size_t(before)]) - double(TimelineScript[before].v[0]) * fps;
+      ASSERT_GT(overrun, -1e-3) << c.what;
+      ASSERT_LT(overrun, 1 + 1e-3) << c.what;
+      EXPECT_EQ(c.betweenFrames, overrun > 1e-3 && overrun < 1 - 1e-3) << c.what << ": overrun " << overrun;
+      between += c.betweenFrames;
+    }
+    // Every hold lasts whole seconds but the orbit's 0.2 s in the dark, whole
+    // frames at all these rates but 144 (28.8 frames).
+    EXPECT_EQ(between > 0, fps == 144);
+  }
+}
+
+// The show's own cuts at 144 fps: a jump on the frame before a cut passes only
+// where the cut's moment falls inside that frame.
+TEST(MotionCheck, TheFrameBeforeAShowCutPassesOnlyWhereTheMomentFallsInIt) {
+  const int fps = 144;
+  const size_t jump = 200;   // the jump's place among the pictures
+  const std::vector<FrameMeasure> drifting = measured(shots(fps, 3, 0.38, jump, [](auto&) {}));
+  const std::vector<ScriptCut> cuts = scriptCuts(fps);
+  int excused = 0, failed = 0;
+  for (const ScriptCut& c : cuts) {
+    if (c.frame <= uint64_t(loadingFrameCount())) continue;
+    SCOPED_TRACE(c.what);
+    std::vector<FrameMeasure> frames = drifting;
+    for (FrameMeasure& m : frames) m.frame += c.frame - 1 - jump;   // the jump on the frame before the cut
+    const std::vector<MotionEvent> events = findMotionEvents(frames, cuts, fps, MotionLimits{});
+    EXPECT_EQ(faults(events, MotionEvent::Jump), c.betweenFrames ? 0 : 1);
+    EXPECT_EQ(motionFails(events), !c.betweenFrames);
+    ++(c.betweenFrames ? excused : failed);
+  }
+  // The orbit's cut falls between frames at this rate; the others on frames.
+  EXPECT_GT(excused, 0);
+  EXPECT_GT(failed, 0);
 }

@@ -54,6 +54,14 @@ struct ScriptCut {
   // The kinds of the steps that change the picture here, in script order, each
   // once (none for the loading frames).
   std::vector<ScriptOp> steps = {};
+  // Whether the script's moment of the change falls between two frames: the
+  // hold before it ends part of the way through the frame before `frame`
+  // (its seconds are no whole number of frames at the rate). That frame then
+  // stands for a time in which the picture changes, and may show either side.
+  // False where the moment is a frame's own (every loading frame, the
+  // timeline's first frame, a hold of whole frames): the frame before shows
+  // the old picture only.
+  bool betweenFrames = false;
 };
 // The cuts of the whole show as the recorder composes it at `fps` frames per
 // second: the loading frames, then the timeline's holds run on the same
@@ -76,9 +84,9 @@ struct MotionLimits {
   double jumpFloor = 6.0;
   double jumpOverNeighbours = 2.0;
   double neighbourhoodSeconds = 1.0;
-  // A jump belongs to a cut only on the cut's own frame, or the frame before
-  // it: a recording's frame numbers may sit one off a moment rounded
-  // differently. Nothing after a cut is excused.
+  // A jump belongs to a cut only on the cut's own frame, or on the frame
+  // before it where the cut's moment falls between that frame and the cut's
+  // (ScriptCut::betweenFrames). Nothing after a cut is excused.
   //
   // A glitch: the picture leaves and comes back within GlitchFrames frames,
   // at a cut or not. The first frame changes from the frame before it by at

@@ -48,11 +48,17 @@ double median(std::vector<double>& values) {
 }
 
 // The cut a frame's change belongs to: the cut's own frame, or the frame
-// before it (a recording's frame numbers may sit one off a moment rounded
-// differently).
+// before it only where the cut's moment falls inside that frame's time. The
+// cut frames come from the same walk of the holds as the recorder's clock, so
+// a cut on a frame's own moment shows first in exactly that frame, and the
+// frame before it must still show the old picture: a change there (a black
+// frame before a cut into a bright scene, say) is a fault, not the cut. Where
+// the moment lies between two frames, the frame before it covers the switch,
+// and a recorder or player rounding the moment to the nearer frame shows the
+// new picture there already.
 int cutOf(uint64_t frame, const std::vector<ScriptCut>& cuts) {
   for (size_t k = 0; k < cuts.size(); ++k)
-    if (frame + 1 >= cuts[k].frame && frame <= cuts[k].frame) return int(k);
+    if (frame == cuts[k].frame || (cuts[k].betweenFrames && frame + 1 == cuts[k].frame)) return int(k);
   return -1;
 }
 
