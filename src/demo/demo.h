@@ -193,9 +193,10 @@ struct TimelineAnimationRecord {
 };
 extern TimelineAnimationRecord TimelineAnimation;
 void resetRingAnimation();
-// One frame of the ring arithmetic at frame rate f (phases, rate and spin).
+// One frame of the ring arithmetic (phases, ring rate and spin), each speed
+// divided by `rate`, the frames per second (the hold passes the clamped rate).
 void stepRings(double rate);
-// One frame of the orbit arithmetic at frame rate f (the angle).
+// One frame of the orbit arithmetic (the angle), its speed divided by `rate`.
 void stepOrbit(double rate);
 // The per-frame hold actions: the arithmetic above, then the slots or the camera.
 void ringAnimation();

@@ -188,7 +188,12 @@ void outlineForDistance(float distance, ModelDrawStateRecord& state);
 
 // ---- Vertex buffer drawing ------------------------------------------------------
 struct ShadeRefreshScheduleRecord {
-  uint32_t refreshInterval;   // 1
+  // Set every frame from the measured rate (advanceShadeSchedule): 3 up to 50
+  // frames per second, 4 above 50, 5 above 90, 6 above 125, 7 above 150; the
+  // 1 it starts with lasts until the first frame.
+  uint32_t refreshInterval;
+  // Counts 0 to refreshInterval; the refresh is due when it reaches the
+  // interval (shadeRefreshDue), so once every refreshInterval + 1 frames.
   uint32_t refreshCounter;
 };
 extern ShadeRefreshScheduleRecord ShadeRefreshSchedule;
