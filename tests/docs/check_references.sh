@@ -7,7 +7,13 @@
 # What the page may name, and how each is looked for:
 #   links [text](target)     the target, relative to the page's folder
 #   `a/path` in the text     relative to SOURCE_DIR; build/stage/... in
-#                            STAGE_DIR and build/linux/... in BUILD_DIR
+#                            STAGE_DIR and build/linux/... in BUILD_DIR;
+#                            failing that, in STAGE_DIR as the programs
+#                            and the release lay it out (`bin/`, `DATA/...`)
+#                            or from its bin, where they run (`../DATA/`);
+#                            any other build/... is what a command writes,
+#                            which the sources must name (its first folder,
+#                            up to a <placeholder>)
 #   `anIdentifier`           a whole word somewhere in the sources (src,
 #                            tools, tests, scripts, cmake, CMakeLists.txt)
 #   ```sh command blocks,    each command of a line (split at &&, ; and |),
@@ -42,6 +48,28 @@ resolve() {  # path [folder the path is relative to]
 }
 
 sources=("$source/src" "$source/tools" "$source/tests" "$source/scripts" "$source/cmake" "$source/CMakeLists.txt")
+source_files=(--include='*.cpp' --include='*.h' --include='*.c' --include='*.sh' --include='*.txt' --include='*.cmake')
+
+# Whether a path the page quotes is there. Outputs under build/ (the demo's
+# video, the release archive, the fuzzers' and the damaged trees' folders)
+# exist only once a command has run, so the page may name them where the
+# sources do: build/fuzz/corpus/ is known when some source names build/fuzz.
+present() {  # path as the page writes it
+  local p=$1 named
+  case "$p" in
+    build/stage | build/stage/* | build/linux/*) [ -e "$(resolve "$p")" ]; return ;;
+    build/*)
+      named=${p#build/}
+      named=build/${named%%/*}
+      # The name whole (build/out is not build/outline), or up to its placeholder.
+      local end='($|[^A-Za-z0-9_.-])'
+      [[ "$named" == *'<'* ]] && { named=${named%%<*}; end=''; }
+      named=$(printf '%s' "$named" | sed 's/[][\.*^$+?(){}|]/\\&/g')
+      grep -rqE "${source_files[@]}" -- "$named$end" "${sources[@]}" 2>/dev/null
+      return ;;
+  esac
+  [ -e "$(resolve "$p")" ] || [ -e "$stage/$p" ] || [ -e "$stage/bin/$p" ]
+}
 
 # ---- Links ------------------------------------------------------------------
 while IFS= read -r target; do
@@ -59,12 +87,11 @@ while IFS= read -r span; do
   esac
   if [[ "$span" == */* ]]; then
     checked=$((checked + 1))
-    [ -e "$(resolve "$span")" ] || fail "path $span: no such file or folder"
+    present "$span" || fail "path $span: no such file or folder"
   elif [[ "$span" =~ ^[A-Za-z_][A-Za-z0-9_]*(\(\))?$ ]]; then
     word=${span%()}
     checked=$((checked + 1))
-    grep -rqw --include='*.cpp' --include='*.h' --include='*.c' --include='*.sh' --include='*.txt' \
-      --include='*.cmake' -- "$word" "${sources[@]}" || fail "name $word: not found in the sources"
+    grep -rqw "${source_files[@]}" -- "$word" "${sources[@]}" || fail "name $word: not found in the sources"
   elif [[ "$span" =~ ^[A-Za-z0-9_.-]+\.(cpp|h|sh|md|dot|svg|txt|png|jpg|cmake)$ ]]; then
     # A bare file name: some file of the tree has it.
     checked=$((checked + 1))

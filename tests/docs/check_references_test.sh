@@ -8,14 +8,17 @@ checker=$1
 work=$(mktemp -d /tmp/zept_docs_check_XXXXXX)
 trap 'rm -rf "$work"' EXIT
 tree=$work/tree stage=$work/stage build=$work/build
-mkdir -p "$tree/src/part" "$tree/scripts" "$tree/docs/pictures" "$stage/bin" "$build/tools"
+mkdir -p "$tree/src/part" "$tree/scripts" "$tree/docs/pictures" "$stage/bin" "$stage/DATA" "$build/tools"
 printf 'int knownName;\nconst char* v = getenv("KNOWN_VARIABLE");\n' > "$tree/src/part/part.cpp"
-printf '#!/bin/sh\n# --known-option\n' > "$tree/scripts/tool.sh"
+printf '#!/bin/sh\n# --known-option\n# writes build/out/frames and build/pack-$version.zip\n' > "$tree/scripts/tool.sh"
 printf '#!/bin/sh\necho "--flag"\n' > "$stage/bin/prog"
 chmod +x "$stage/bin/prog"
 : > "$tree/docs/pictures/one.png"
+: > "$stage/DATA/one.dat"
 
 good='See [the picture](pictures/one.png) and `src/part/part.cpp`, `part.cpp`, `knownName`, `prog --flag`.
+The release holds `bin/prog` and `DATA/one.dat`, which the program reads as `../DATA/one.dat`;
+the tool writes `build/out/frames/` and `build/pack-<version>.zip`.
 
 ```sh
 bash scripts/tool.sh --known-option
@@ -39,6 +42,10 @@ cases=(
   'a [link](pictures/two.png) to no file|link to pictures/two.png'
   'a path `src/part/gone.cpp`|path src/part/gone.cpp'
   'a stage path `build/stage/bin/gone`|path build/stage/bin/gone'
+  'a release path `DATA/gone.dat`|path DATA/gone.dat'
+  'a path from the programs'"'"' folder `../DATA/gone.dat`|path ../DATA/gone.dat'
+  'an output no source names `build/nowhere/x.mp4`|path build/nowhere/x.mp4'
+  'an output the sources name only in a longer name `build/ou/x`|path build/ou/x'
   'a bare file `gone.cpp`|file gone.cpp'
   'a code name `goneName`|name goneName'
   'a quoted command `prog --gone`|option --gone of prog'
