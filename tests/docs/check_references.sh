@@ -13,7 +13,9 @@
 #                            or from its bin, where they run (`../DATA/`);
 #                            any other build/... is what a command writes,
 #                            which the sources must name (its first folder,
-#                            up to a <placeholder>)
+#                            up to a <placeholder>); a path with a
+#                            <placeholder> elsewhere is a pattern whose
+#                            start the sources must name
 #   `anIdentifier`           a whole word somewhere in the sources (src,
 #                            tools, tests, scripts, cmake, CMakeLists.txt)
 #   ```sh command blocks,    each command of a line (split at &&, ; and |),
@@ -66,6 +68,9 @@ present() {  # path as the page writes it
       [[ "$named" == *'<'* ]] && { named=${named%%<*}; end=''; }
       named=$(printf '%s' "$named" | sed 's/[][\.*^$+?(){}|]/\\&/g')
       grep -rqE "${source_files[@]}" -- "$named$end" "${sources[@]}" 2>/dev/null
+      return ;;
+    *'<'*)   # a pattern, as zept-<version>/ inside the release: its fixed start
+      grep -rqF "${source_files[@]}" -- "${p%%<*}" "${sources[@]}" 2>/dev/null
       return ;;
   esac
   [ -e "$(resolve "$p")" ] || [ -e "$stage/$p" ] || [ -e "$stage/bin/$p" ]

@@ -18,7 +18,7 @@ chmod +x "$stage/bin/prog"
 
 good='See [the picture](pictures/one.png) and `src/part/part.cpp`, `part.cpp`, `knownName`, `prog --flag`.
 The release holds `bin/prog` and `DATA/one.dat`, which the program reads as `../DATA/one.dat`;
-the tool writes `build/out/frames/` and `build/pack-<version>.zip`.
+the tool writes `build/out/frames/` and `build/pack-<version>.zip`, which holds `pack-<version>/`.
 
 ```sh
 bash scripts/tool.sh --known-option
@@ -46,6 +46,7 @@ cases=(
   'a path from the programs'"'"' folder `../DATA/gone.dat`|path ../DATA/gone.dat'
   'an output no source names `build/nowhere/x.mp4`|path build/nowhere/x.mp4'
   'an output the sources name only in a longer name `build/ou/x`|path build/ou/x'
+  'a pattern whose start no source names `kit-<version>/`|path kit-<version>/'
   'a bare file `gone.cpp`|file gone.cpp'
   'a code name `goneName`|name goneName'
   'a quoted command `prog --gone`|option --gone of prog'
