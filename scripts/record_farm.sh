@@ -7,7 +7,9 @@
 # checks every part (the stretch its tag names, its place, its frame count)
 # and lays the sound track over the whole. A failing host or stretch is named,
 # the work on the hosts stopped and removed, and no video is written; Ctrl-C
-# (status 130) and SIGTERM (143) do the same within seconds.
+# (status 130) and SIGTERM (143) do the same within seconds. What the
+# stretches note on the way (a --to past the demo's end, say) is passed on
+# once.
 #
 # Usage: bash scripts/record_farm.sh --host HOST... | --hosts FILE [options] OUTPUT.mp4
 #   --host HOST        a machine to record on, as ssh names it: HOST or
@@ -165,7 +167,8 @@ for ((k = 1; k <= count; k++)); do stretches+=("$k@farm=$(((k - 1) / per_host))"
 # for the clean-up to stop the recorder with it; parallel itself stops the
 # group when the connection ends. Stopped by a signal, it removes its folder.
 # Its messages start with zept_farm: to stand out from what ssh and the
-# host's login say.
+# host's login say; what the recorder said beside its progress lines comes
+# back as zept_farm: note: lines, to be shown here.
 record_args=(--fps "$fps" --size "$size")
 [ -z "$from" ] || record_args+=(--from "$from")
 [ -z "$to" ] || record_args+=(--to "$to")
@@ -195,6 +198,8 @@ threads=\$(( \$(nproc 2>/dev/null || echo 1) / $per_host ))
 if ! LP_NUM_THREADS=\$threads ./zept_record$args --stretch "\$k/$count" "\$w/part-\$k.mp4" > /dev/null 2> "\$w/err"; then
   say "\$(tr '\r' '\n' < "\$w/err" | grep . | tail -n 1)"; exit 5
 fi
+tr '\r' '\n' < "\$w/err" | grep -v -e '^ *\$' -e '^zept_record: *[0-9]*%, ' -e '^zept_record: *[0-9.]* s of ' \\
+  -e '^zept_record: reaching [0-9.]* s *\$' | sed 's/^/zept_farm: note: /' >&2
 rm -f "\$w/pid" "\$w/err"
 EOF
 )
@@ -236,10 +241,14 @@ clean_hosts() {
 }
 
 # The stretches parallel logged as done: those that ended well are reported
-# once each (as they come in), those that failed are named.
+# once each (as they come in), those that failed are named. What a stretch's
+# recorder noted follows its report as the recorder said it; every stretch of
+# a run notes the same things (a --to past the demo's end), so each note is
+# shown once.
 reported=" "
+declare -A noted
 report_recorded() {
-  local seq host start took sent back status signal command k
+  local seq host start took sent back status signal command k note
   [ -f "$work/joblog" ] || return 0
   while IFS=$'\t' read -r seq host start took sent back status signal command; do
     [[ "$command" =~ ^k=\'?([0-9]+) ]] || continue
@@ -248,6 +257,12 @@ report_recorded() {
     case "$reported" in *" $k "*) continue ;; esac
     reported+="$k "
     echo "$OPTIONS_ME: stretch $k of $count recorded on $(host_of "$k") in ${took// /} s, $back bytes back" >&2
+    while IFS= read -r note; do
+      if [ -n "$note" ] && [ -z "${noted[$note]:-}" ]; then
+        noted[$note]=1
+        echo "$note" >&2
+      fi
+    done < <(sed -n 's/^zept_farm: note: //p' "$work/job-$k.err" 2>/dev/null || true)
   done < "$work/joblog"
 }
 # Names every stretch parallel logged as failed, with its host; says what

@@ -6,8 +6,9 @@
 // program, one that cannot be reached, a stretch that comes back cut short and
 // a host that goes silent mid-run are named with their stretch; SIGTERM and
 // Ctrl-C end a run within seconds; none of these leaves a video, a recorder
-// or a folder behind. A command line that names a host like an option, or a
-// machine without ffmpeg or ffprobe, is refused before any host is reached.
+// or a folder behind. What the stretches note is shown once. A command line
+// that names a host like an option, or a machine without ffmpeg or ffprobe,
+// is refused before any host is reached.
 #include "record_support.h"
 #include "fixtures.h"
 #include <gtest/gtest.h>
@@ -521,6 +522,28 @@ TEST_F(RecordFarm, SigtermAndCtrlCEndTheRunWithinSeconds) {
     EXPECT_EQ(processesIn(hosts), std::vector<pid_t>{}) << "a recorder was left on a host";
     EXPECT_EQ(farmFolders(hosts), before) << "the farm left folders behind";
   }
+}
+
+// What the stretches' recorders note is shown once, though each says it: here
+// that --to lies past the demo's end. Their progress lines are not shown.
+TEST_F(RecordFarm, TheStretchesNotesAreShownOnce) {
+  const std::string a = makeHostFolder(hosts, "a"), b = makeHostFolder(hosts, "b");
+  const std::string list = hostFile("farm-a " + a + "\nfarm-b " + b + "\n");
+  const std::string video = hosts + "/farm.mp4";
+  // The last second and a half of the demo at the test's 16 frames a second.
+  char from[32];
+  snprintf(from, sizeof from, "%.3f", sceneStart(int(showTimes().sceneStart.size()) + 1, 16) - 1.5);
+  RunResult farm = runFarm(ssh, {"--hosts", list, "--from", from, "--to", "1000"}, video);
+  ASSERT_TRUE(farm.exited);
+  ASSERT_EQ(farm.status, 0) << farm.err;
+  EXPECT_EQ(farm.out, video + "\n");
+  std::vector<std::string> said;
+  std::istringstream lines(farm.err);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("zept_record:", 0) == 0) said.push_back(line);
+  ASSERT_EQ(said.size(), 1u) << farm.err;
+  EXPECT_EQ(said[0].rfind("zept_record: --to 1000 lies past the demo's end", 0), 0u) << farm.err;
+  EXPECT_EQ(farmFolders(hosts), before) << "the farm left folders behind";
 }
 
 // A host named like an option would reach ssh (or GNU parallel's reading of
