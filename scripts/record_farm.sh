@@ -7,9 +7,9 @@
 # checks every part (the stretch its tag names, its place, its frame count)
 # and lays the sound track over the whole. A failing host or stretch is named,
 # the work on the hosts stopped and removed, and no video is written; Ctrl-C
-# (status 130) and SIGTERM (143) do the same within seconds. What the
-# stretches note on the way (a --to past the demo's end, say) is passed on
-# once.
+# (status 130), SIGTERM (143) and a hang-up (129, a closed terminal or a
+# dropped ssh session) do the same within seconds. What the stretches note on
+# the way (a --to past the demo's end, say) is passed on once.
 #
 # Usage: bash scripts/record_farm.sh --host HOST... | --hosts FILE [options] OUTPUT.mp4
 #   --host HOST        a machine to record on, as ssh names it: HOST or
@@ -283,17 +283,19 @@ give_up() {
   exit 1
 }
 
-# Ctrl-C and SIGTERM: bash runs a trap only once the command in the
-# foreground is over, so parallel and the join run in the background and the
-# script waits for them, which a signal cuts short. parallel stops its jobs
-# on SIGINT (its SIGTERM does nothing until the first job starts; a freshly
-# started parallel may not listen yet, hence the repeats); parallel's jobs
-# then stop the recorders over their own connections, and the clean-up
-# catches a host where that did not happen.
+# Ctrl-C, SIGTERM and a hang-up: bash runs a trap only once the command in
+# the foreground is over, so parallel and the join run in the background and
+# the script waits for them, which a signal cuts short. parallel stops its
+# jobs on SIGINT (its SIGTERM does nothing until the first job starts, and
+# its SIGHUP only starts no new job; a freshly started parallel may not
+# listen yet, hence the repeats); parallel's jobs then stop the recorders over
+# their own connections, and the clean-up catches a host where that did not
+# happen. A terminal that is gone fails the last message, which changes
+# nothing.
 farm=""
 joiner=""
 stop() {  # status
-  trap '' INT TERM
+  trap '' INT TERM HUP
   local i
   if [ -n "$farm" ]; then
     for ((i = 0; i < 50; i++)); do
@@ -305,11 +307,12 @@ stop() {  # status
     clean_hosts
   fi
   [ -z "$joiner" ] || kill -TERM -"$joiner" 2>/dev/null || true
-  echo "$OPTIONS_ME: stopped; no video written" >&2
+  echo "$OPTIONS_ME: stopped; no video written" >&2 || true
   exit "$1"
 }
 trap 'stop 130' INT
 trap 'stop 143' TERM
+trap 'stop 129' HUP
 
 echo "$OPTIONS_ME: $count stretches on ${#hosts[@]} hosts" >&2
 # --halt: the first failing stretch ends the others, as the video cannot be

@@ -4,11 +4,11 @@
 // hosts, each with its own copy of the staged recorder. The farm's video must
 // equal a local run of the same range frame for frame; a host without the
 // program, one that cannot be reached, a stretch that comes back cut short and
-// a host that goes silent mid-run are named with their stretch; SIGTERM and
-// Ctrl-C end a run within seconds; none of these leaves a video, a recorder
-// or a folder behind. What the stretches note is shown once. A command line
-// that names a host like an option, or a machine without ffmpeg or ffprobe,
-// is refused before any host is reached.
+// a host that goes silent mid-run are named with their stretch; SIGTERM,
+// Ctrl-C and a hang-up end a run within seconds; none of these leaves a
+// video, a recorder or a folder behind. What the stretches note is shown
+// once. A command line that names a host like an option, or a machine
+// without ffmpeg or ffprobe, is refused before any host is reached.
 #include "record_support.h"
 #include "fixtures.h"
 #include <gtest/gtest.h>
@@ -480,12 +480,13 @@ TEST_F(RecordFarm, AHostThatGoesSilentIsNamedWithinAMinute) {
   for (pid_t pid : frozen) kill(pid, SIGCONT);
 }
 
-// SIGTERM (kill, timeout, a cancelled CI job) and Ctrl-C (SIGINT to the whole
-// process group at a terminal) end a run within seconds, even while every
-// stretch is still recording: status 143 or 130, no recorder left on the
-// hosts, no folder there or beside the video, and a video that was there
-// before as it was.
-TEST_F(RecordFarm, SigtermAndCtrlCEndTheRunWithinSeconds) {
+// SIGTERM (kill, timeout, a cancelled CI job), Ctrl-C (SIGINT to the whole
+// process group at a terminal) and a hang-up (SIGHUP: the terminal closed,
+// to its whole foreground group, or the ssh session dropped) end a run within
+// seconds, even while every stretch is still recording: status 143, 130 or
+// 129, no recorder left on the hosts, no folder there or beside the video,
+// and a video that was there before as it was.
+TEST_F(RecordFarm, SigtermCtrlCAndHangUpEndTheRunWithinSeconds) {
   struct Case {
     const char* name;
     int signal;
@@ -495,6 +496,8 @@ TEST_F(RecordFarm, SigtermAndCtrlCEndTheRunWithinSeconds) {
   const Case cases[] = {
       {"SIGTERM to the script", SIGTERM, false, 143},
       {"Ctrl-C", SIGINT, true, 130},
+      {"a hang-up of the terminal", SIGHUP, true, 129},
+      {"a hang-up to the script", SIGHUP, false, 129},
   };
   int round = 0;
   for (const Case& c : cases) {
@@ -505,7 +508,8 @@ TEST_F(RecordFarm, SigtermAndCtrlCEndTheRunWithinSeconds) {
     const std::string video = hosts + "/farm.mp4";
     writeFile(video, "the video made before");
     auto farm = std::async(std::launch::async, [&] { return runFarm(ssh, {"--hosts", list}, video, 180); });
-    ASSERT_TRUE(waitForFiles({a + "/started", b + "/started"}, 150)) << "the slow recorders never started";
+    if (!waitForFiles({a + "/started", b + "/started"}, 150))
+      FAIL() << "the slow recorders never started: " << farm.get().err;
     const pid_t script = farmScript(video);
     ASSERT_GT(script, 0);
     kill(c.wholeGroup ? -script : script, c.signal);
