@@ -1,8 +1,8 @@
 // Linux side of the platform seam for the GLUT programs: the wall clock
 // (gettimeofday), the xmms command lines through the shell (with the
 // program's own folder at the end of PATH), and in the dual
-// build the per-frame child process. Console, OpenGL binding, paths and mouse
-// are shared with the recorder (shared_*.cpp).
+// build the per-frame child process. Console, OpenGL binding, paths, mouse and
+// the frame clock's units are shared with the recorder (shared_*.cpp).
 #include "platform/platform.h"
 #include "targets/linux/shared.h"
 #include "targets/linux/start_settings.h"
@@ -69,11 +69,6 @@ double platformSeconds() {
   gettimeofday(&now, nullptr);
   return double(now.tv_sec) + double(now.tv_usec) / 1e6;
 }
-
-double platformFrameClockNow() { return platformSeconds(); }
-double platformFrameClockUnitsPerSecond() { return 1.0; }
-double platformFrameClockFirstOffset() { return 0.2; }
-bool platformFrameClockIsUnset(double lastMeasureTime) { return lastMeasureTime < 1.0; }
 
 float platformDemoSeconds() { return float(double(wallMilliseconds() - StartMilliseconds) / 1000.0); }
 

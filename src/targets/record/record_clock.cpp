@@ -34,10 +34,6 @@ double cpuSeconds() {
 const char* platformBuildTag() { return linuxBuildTag(Recording.dual); }
 
 double platformSeconds() { return VirtualEpoch + virtualSeconds(); }
-double platformFrameClockNow() { return platformSeconds(); }
-double platformFrameClockUnitsPerSecond() { return 1.0; }
-double platformFrameClockFirstOffset() { return 0.2; }
-bool platformFrameClockIsUnset(double lastMeasureTime) { return lastMeasureTime < 1.0; }
 
 // The demo's 32-bit time base; its own rounding is the only one left.
 float platformDemoSeconds() { return float(virtualSeconds()); }
