@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace fs = std::filesystem;
 
@@ -21,6 +24,26 @@ bool anyFileNamed(const std::string& folder, const std::string& part) {
   for (const auto& entry : fs::recursive_directory_iterator(folder))
     if (entry.path().filename().string().find(part) != std::string::npos) return true;
   return false;
+}
+
+// The names in a folder, sorted; none when there is no folder.
+std::vector<std::string> fileNames(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code missing;
+  for (const auto& entry : fs::directory_iterator(folder, missing)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string fileBytes(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+std::string decimals(double seconds, int places) {
+  char text[32];
+  snprintf(text, sizeof text, "%.*f", places, seconds);
+  return text;
 }
 }  // namespace
 
@@ -69,6 +92,13 @@ TEST(RecordOptions, MalformedLinesEndWithAMessageBeforeAnythingRuns) {
        "--still 500 lies past the demo's end at"},
       {"video from after the demo's end", {"--fps", "2", "--from", "500", "late.mp4"},
        "--from 500 lies at or past the demo's end at"},
+      // Times too large for a frame number are past the end too, not frame 0.
+      {"video from far past the demo's end", {"--from", "1e20", "late.mp4"},
+       "--from 1e+20 lies at or past the demo's end at"},
+      {"still far past the demo's end", {"--still", "1e20", "stills"}, "--still 1e+20 lies past the demo's end at"},
+      {"still past what a double holds", {"--still", "1e400", "stills"}, "lies past the demo's end at"},
+      {"from infinite", {"--from", "inf", "out.mp4"}, "--from takes a time in seconds (0 or more), not 'inf'"},
+      {"to not a number", {"--to", "nan", "out.mp4"}, "--to takes a time in seconds (0 or more), not 'nan'"},
       {"still with a video", {"--still", "3", "out.mp4"}, "must not end in .mp4"},
       {"still with a video in capitals", {"--still", "3", "out.MP4"}, "must not end in .mp4"},
       {"video in another container", {"clip.mkv"}, "videos only as .mp4"},
@@ -191,6 +221,59 @@ TEST(RecordOptions, AStillAtAFromBetweenFramesIsRecorded) {
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{stillName(0.05), stillName(0.5)}));
     if (!HasFailure()) removeRunFolder(run.root);
+  }
+}
+
+// The demo's last frame, as the recorder counts it: a still at a --from
+// between its start and the demo's end shows it; a range from there has no
+// frame to begin with; a --to far past the end (past what a frame number
+// holds) records to the end like any --to past it.
+TEST(RecordOptions, TheLastFrameIsKeptOrRefusedAsItsTimesAllow) {
+  // Where the demo ends at 10 frames per second, from the recorder's own refusal.
+  RecordRun probe = runRecorder("record_last_frame", {"--fps", "10", "--from", "100000"}, "frames", false, 30);
+  const std::string ending = "demo's end at ";
+  const size_t at = probe.result.err.find(ending);
+  ASSERT_NE(at, std::string::npos) << probe.result.err;
+  const long endFrame = std::lround(std::stod(probe.result.err.substr(at + ending.size())) * 10);
+  removeRunFolder(probe.root);
+  const double lastStart = double(endFrame - 1) / 10, inside = (double(endFrame) - 0.5) / 10;
+  const std::string lastText = decimals(lastStart, 1), insideText = decimals(inside, 2);
+
+  RecordRun still = runRecorder("record_last_frame",
+                                {"--fps", "10", "--size", "64x48", "--from", insideText, "--still", insideText},
+                                "stills", true, 300);
+  ASSERT_TRUE(still.result.exited);
+  EXPECT_EQ(still.result.status, 0) << still.result.err;
+  EXPECT_EQ(fileNames(still.output), std::vector<std::string>{stillName(inside)});
+
+  RecordRun range = runRecorder("record_last_frame", {"--fps", "10", "--size", "64x48", "--from", insideText},
+                                "frames", true, 30);
+  ASSERT_TRUE(range.result.exited);
+  EXPECT_EQ(range.result.status, 2);
+  EXPECT_NE(range.result.err.find("--from " + insideText + " lies inside the demo's last frame, from " + lastText +
+                                  " s"),
+            std::string::npos)
+      << range.result.err;
+  EXPECT_FALSE(fs::exists(range.output));
+
+  RecordRun toEnd = runRecorder("record_last_frame",
+                                {"--fps", "10", "--size", "64x48", "--from", lastText, "--to", "1e20"}, "frames",
+                                true, 300);
+  ASSERT_TRUE(toEnd.result.exited);
+  EXPECT_EQ(toEnd.result.status, 0) << toEnd.result.err;
+  EXPECT_NE(toEnd.result.err.find("zept_record: --to 1e+20 lies past the demo's end; the recording ends there, at " +
+                                  decimals(double(endFrame) / 10, 3) + " s\n"),
+            std::string::npos)
+      << toEnd.result.err;
+  EXPECT_EQ(fileNames(toEnd.output), std::vector<std::string>{stillName(lastStart)});
+  // The still and the last frame of the range are one picture.
+  if (fs::exists(still.output + "/" + stillName(inside)) && fs::exists(toEnd.output + "/" + stillName(lastStart)))
+    EXPECT_TRUE(fileBytes(still.output + "/" + stillName(inside)) == fileBytes(toEnd.output + "/" + stillName(lastStart)))
+        << "the still is not the last frame";
+  if (!HasFailure()) {
+    removeRunFolder(still.root);
+    removeRunFolder(range.root);
+    removeRunFolder(toEnd.root);
   }
 }
 

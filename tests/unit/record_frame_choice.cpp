@@ -4,6 +4,10 @@
 // shared out and how the stretches' progress adds up.
 #include "record_command_line.h"
 #include <gtest/gtest.h>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <limits>
 #include <sstream>
 #include <string>
 
@@ -36,6 +40,38 @@ TEST(RecordFrameChoice, MomentsBecomeFramesDespiteDecimalTimes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.seconds) + " s at " + std::to_string(c.fps));
+    EXPECT_EQ(frameAtOrAfter(c.seconds, c.fps), c.atOrAfter);
+    EXPECT_EQ(stillFrame(c.seconds, c.fps), c.still);
+  }
+}
+
+// Every double becomes a frame without overflow: nothing before frame 0, and
+// a moment whose frame a uint64_t cannot hold lies on the largest one, past
+// any show's end (a plain conversion is undefined there and gives 0).
+TEST(RecordFrameChoice, EveryMomentHasAFrameSaturatingAtBothEnds) {
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  const double twoTo64 = 18446744073709551616.0, twoTo63 = 9223372036854775808.0;
+  struct Case {
+    const char* name;
+    double seconds;
+    int fps;
+    uint64_t atOrAfter, still;
+  };
+  const Case cases[] = {
+      {"nan", nan, 60, 0, 0},
+      {"minus infinity", -inf, 60, 0, 0},
+      {"a second before the start", -1, 10, 0, 0},
+      {"a hair before the start", -1e-9, 1000, 0, 0},
+      {"1e20 s", 1e20, 10, UINT64_MAX, UINT64_MAX},
+      {"infinity", inf, 1, UINT64_MAX, UINT64_MAX},
+      {"the largest double", DBL_MAX, 1000, UINT64_MAX, UINT64_MAX},
+      {"2^64 frames", twoTo64, 1, UINT64_MAX, UINT64_MAX},
+      {"2^64 frames at 1000 fps", twoTo64 / 1000, 1000, UINT64_MAX, UINT64_MAX},
+      {"the last double below 2^64 frames", std::nextafter(twoTo64, 0.0), 1, UINT64_MAX - 2047, UINT64_MAX - 2047},
+      {"2^63 frames", twoTo63, 1, uint64_t(1) << 63, uint64_t(1) << 63},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     EXPECT_EQ(frameAtOrAfter(c.seconds, c.fps), c.atOrAfter);
     EXPECT_EQ(stillFrame(c.seconds, c.fps), c.still);
   }
@@ -202,6 +238,120 @@ TEST(RecordFrameChoice, StillsAndRangesAtTheirBoundsAreKeptOrRefusedUpFront) {
     const FrameRange r = askedRange(p.settings);
     EXPECT_EQ(r.first, c.first);
     EXPECT_EQ(r.end, c.end);
+    std::vector<uint64_t> stills;
+    for (const StillShot& shot : p.settings.stills) {
+      stills.push_back(shot.frame);
+      EXPECT_TRUE(frameWanted(p.settings, shot.frame)) << shot.seconds;
+    }
+    EXPECT_EQ(stills, c.stills);
+  }
+}
+
+namespace {
+// A moment as words that read back to exactly this double.
+std::string exactly(double seconds) {
+  char text[40];
+  snprintf(text, sizeof text, "%.17g", seconds);
+  return text;
+}
+// A moment as the recorder's messages write it.
+std::string inMessage(double seconds) {
+  char text[40];
+  snprintf(text, sizeof text, "%g", seconds);
+  return text;
+}
+}  // namespace
+
+// Every time option is read as a time of the show before it becomes a frame:
+// nan, infinity and negative times are no time; moments past the end are
+// refused, except a --to, which records to the end; the last frame can be
+// recorded and kept as a still at any rate. The show of these tests ends at
+// 189.8 s at 10 frames per second (frames 0 to 1897).
+TEST(RecordFrameChoice, TimesAreCheckedAsTimesOfTheShowBeforeTheyBecomeFrames) {
+  struct Case {
+    std::vector<std::string> words;
+    std::string refusal;           // how the message begins; empty when the line is used
+    uint64_t first, end;           // the range then
+    std::vector<uint64_t> stills;  // its still frames
+    bool toPastEnd;                // and whether --to lies past the end
+  };
+  std::vector<Case> cases = {
+      // A still at a --from between the last frame's start and the end shows the last frame.
+      {{"--fps", "10", "--from", "189.75", "--still", "189.75", "d"}, "", 1897, 1898, {1897}, false},
+      {{"--fps", "10", "--from", "189.75", "--still", "189.79", "d"}, "", 1897, 1898, {1897}, false},
+      {{"--fps", "10", "--from", "189.75", "--still", "189.8", "d"}, "--still 189.8 lies past the demo's end at 189.8 s",
+       0, 0, {}, false},
+      // A range needs a frame that begins at or after --from.
+      {{"--fps", "10", "--from", "189.75", "out.mp4"},
+       "--from 189.75 lies inside the demo's last frame, from 189.7 s to its end at 189.8 s", 0, 0, {}, false},
+      {{"--fps", "10", "--from", "189.75", "frames"}, "--from 189.75 lies inside the demo's last frame", 0, 0, {},
+       false},
+      {{"--fps", "10", "--from", "189.7", "out.mp4"}, "", 1897, 1898, {}, false},
+      {{"--fps", "10", "--from", "189.8", "out.mp4"}, "--from 189.8 lies at or past the demo's end at 189.8 s", 0, 0,
+       {}, false},
+      {{"--fps", "10", "--from", "189.8", "--still", "189.8", "d"},
+       "--from 189.8 lies at or past the demo's end at 189.8 s", 0, 0, {}, false},
+      // Far past the end: refused, or for --to the end itself.
+      {{"--fps", "10", "--from", "1e20", "out.mp4"}, "--from 1e+20 lies at or past the demo's end at 189.8 s", 0, 0,
+       {}, false},
+      {{"--fps", "10", "--from", "1e20", "--still", "1e20", "d"}, "--from 1e+20 lies at or past the demo's end", 0, 0,
+       {}, false},
+      {{"--fps", "10", "--still", "1e20", "d"}, "--still 1e+20 lies past the demo's end at 189.8 s", 0, 0, {}, false},
+      {{"--fps", "10", "--to", "1e20", "out.mp4"}, "", 0, 1898, {}, true},
+      {{"--fps", "10", "--from", "189.7", "--to", "1e20", "frames"}, "", 1897, 1898, {}, true},
+      {{"--fps", "10", "--to", "1e20", "--still", "189.7", "d"}, "", 0, 1898, {1897}, true},
+      {{"--fps", "10", "--to", "1e20", "--still", "1e20", "d"}, "--still 1e+20 lies outside the recorded stretch", 0, 0,
+       {}, false},
+      // Too large for a double: the largest one, as far past the end.
+      {{"--fps", "10", "--from", "1e400", "out.mp4"}, "--from 1.79769e+308 lies at or past the demo's end at 189.8 s",
+       0, 0, {}, false},
+      {{"--fps", "10", "--still", "1e400", "d"}, "--still 1.79769e+308 lies past the demo's end at 189.8 s", 0, 0, {},
+       false},
+      {{"--fps", "10", "--to", "1e400", "out.mp4"}, "", 0, 1898, {}, true},
+      {{"--fps", "10", "--to=1E400", "--jobs", "2", "out.mp4"}, "", 0, 1898, {}, true},
+      // Numbers strtod reads that are plain times.
+      {{"--fps", "10", "--from", "0x1p3", "out.mp4"}, "", 80, 1898, {}, false},
+      {{"--fps", "10", "--from", "-0", "--still", "-0", "d"}, "", 0, 1898, {0}, false},
+      {{"--fps", "10", "--from", "1e-400", "--still", "1e-400", "d"}, "", 0, 1898, {0}, false},
+      {{"--fps", "10", "--to", "-0", "out.mp4"}, "--to must come after --from", 0, 0, {}, false},
+  };
+  // No time at all, for each time option: the whole message names the value.
+  for (const char* option : {"--from", "--to", "--still"})
+    for (const char* value : {"nan", "NaN", "-nan", "nan(1)", "inf", "-inf", "INF", "infinity", "-infinity", "-1",
+                              "-0.5", "-1e20", "-1e400", "-1e-400", ""})
+      cases.push_back({{"--fps", "10", option, value, "d"},
+                       std::string(option) + " takes a time in seconds (0 or more), not '" + value + "'", 0, 0, {},
+                       false});
+  // The last frame at several rates: recorded from its own start, kept as a
+  // still (with or without a --from on it), and the end itself refused.
+  for (int fps : {10, 23, 30, 60, 144}) {
+    const uint64_t end = showFrames(fps), last = end - 1;
+    const std::string rate = std::to_string(fps), lastStart = exactly(double(last) / fps),
+                      endTime = exactly(double(end) / fps), endText = inMessage(double(end) / fps);
+    cases.push_back({{"--fps", rate, "--from", lastStart, "out.mp4"}, "", last, end, {}, false});
+    cases.push_back({{"--fps", rate, "--still", lastStart, "d"}, "", 0, end, {last}, false});
+    cases.push_back({{"--fps", rate, "--from", lastStart, "--still", lastStart, "d"}, "", last, end, {last}, false});
+    cases.push_back({{"--fps", rate, "--still", endTime, "d"},
+                     "--still " + endText + " lies past the demo's end at " + endText + " s", 0, 0, {}, false});
+    cases.push_back({{"--fps", rate, "--from", endTime, "out.mp4"},
+                     "--from " + endText + " lies at or past the demo's end at " + endText + " s", 0, 0, {}, false});
+  }
+  for (const Case& c : cases) {
+    std::string line;
+    for (const std::string& word : c.words) line += word + " ";
+    SCOPED_TRACE(line);
+    const Parsed p = parse(c.words);
+    if (!c.refusal.empty()) {
+      EXPECT_EQ(p.status, -1);
+      EXPECT_EQ(p.error.substr(0, c.refusal.size()), c.refusal);
+      continue;
+    }
+    EXPECT_EQ(p.status, 0) << p.error;
+    if (p.status != 0) continue;
+    const FrameRange r = askedRange(p.settings);
+    EXPECT_EQ(r.first, c.first);
+    EXPECT_EQ(r.end, c.end);
+    EXPECT_EQ(toPastShowEnd(p.settings), c.toPastEnd);
     std::vector<uint64_t> stills;
     for (const StillShot& shot : p.settings.stills) {
       stills.push_back(shot.frame);

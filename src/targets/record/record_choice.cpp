@@ -5,14 +5,21 @@
 
 namespace {
 constexpr double Tolerance = 1e-6;
-}
+// 2^64: the first whole number of frames a uint64_t cannot hold. Converting
+// it or anything above (infinity too) would be undefined, and x86-64 gives 0.
+constexpr double FrameNumberLimit = 18446744073709551616.0;
 
-uint64_t frameAtOrAfter(double seconds, int fps) {
-  const double frame = std::ceil(seconds * fps - Tolerance);
-  return frame > 0 ? uint64_t(frame) : 0;
+// A whole number of frames as a frame number, saturating at both ends.
+uint64_t frameNumber(double wholeFrames) {
+  if (!(wholeFrames > 0)) return 0;   // nan too
+  if (wholeFrames >= FrameNumberLimit) return UINT64_MAX;
+  return uint64_t(wholeFrames);
 }
+}  // namespace
 
-uint64_t stillFrame(double seconds, int fps) { return uint64_t(std::floor(seconds * fps + Tolerance)); }
+uint64_t frameAtOrAfter(double seconds, int fps) { return frameNumber(std::ceil(seconds * fps - Tolerance)); }
+
+uint64_t stillFrame(double seconds, int fps) { return frameNumber(std::floor(seconds * fps + Tolerance)); }
 
 FrameRange askedRange(const RecordSettings& s) {
   FrameRange r;

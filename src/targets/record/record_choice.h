@@ -69,7 +69,9 @@ constexpr uint64_t SeekWarmupFrames = 24;
 // Frame numbers for moments. A range bound (--from, --to) is the first frame
 // at or after the moment; a still is the frame showing the moment (the last
 // one at or before it). Decimal times such as 2.3 x 10 land a hair below whole
-// frames, so both allow a millionth of a frame.
+// frames, so both allow a millionth of a frame. Every double has a frame:
+// nan and moments before the start give frame 0, moments whose frame is past
+// what a uint64_t holds the largest one, which lies past any show's end.
 uint64_t frameAtOrAfter(double seconds, int fps);
 uint64_t stillFrame(double seconds, int fps);
 

@@ -7,6 +7,7 @@
 #include "targets/record/record_choice.h"
 #include <algorithm>
 #include <cerrno>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -25,13 +26,22 @@ bool parseWhole(const char* text, long long low, long long high, long long& valu
   return true;
 }
 
+// A time of the show: a decimal (or hexadecimal) number of 0 or more. "nan"
+// and "inf" (which strtod takes too) are no time; a number too large for a
+// double ("1e400") is read as the largest one, past any end as 1e20 is, so
+// that the checks against the show's end say what is wrong with it; one too
+// small for a double ("1e-400") is as good as 0; "-0" is 0.
 bool parseSeconds(const char* text, double& value) {
   if (!*text) return false;
   errno = 0;
   char* end = nullptr;
-  const double v = strtod(text, &end);
-  if (errno != 0 || *end != '\0' || !std::isfinite(v) || v < 0) return false;
-  value = v;
+  double v = strtod(text, &end);
+  if (*end != '\0' || std::isnan(v) || (std::signbit(v) && (v != 0 || errno == ERANGE))) return false;
+  if (std::isinf(v)) {
+    if (errno != ERANGE) return false;
+    v = DBL_MAX;
+  }
+  value = v == 0 ? 0.0 : v;
   return true;
 }
 
@@ -441,8 +451,16 @@ int parseRecordOptions(int argc, char** argv, RecordSettings& s, uint64_t (*show
   // end at this rate says which of them the demo reaches.
   s.showFrames = showFramesAt(s.fps);
   const std::string showEnd = decimal(double(s.showFrames) / s.fps);
-  if (frameAtOrAfter(s.from, s.fps) >= s.showFrames) {
+  if (stillFrame(s.from, s.fps) >= s.showFrames) {
     error = "--from " + decimal(s.from) + " lies at or past the demo's end at " + showEnd + " s";
+    return -1;
+  }
+  // A --from inside the last frame's time leaves no frame to begin a range
+  // with; a still there shows that last frame, so a folder of stills goes on.
+  if (s.mode != RecordStills && frameAtOrAfter(s.from, s.fps) >= s.showFrames) {
+    error = "--from " + decimal(s.from) + " lies inside the demo's last frame, from " +
+            decimal(double(s.showFrames - 1) / s.fps) + " s to its end at " + showEnd +
+            " s: no frame is left to begin with";
     return -1;
   }
   const uint64_t toFrame = s.to >= 0 ? frameAtOrAfter(s.to, s.fps) : s.showFrames;
