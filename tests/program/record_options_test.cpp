@@ -277,6 +277,33 @@ TEST(RecordOptions, TheLastFrameIsKeptOrRefusedAsItsTimesAllow) {
   }
 }
 
+// Two moments in one millisecond that show different frames (at 60 frames
+// per second, the frames before and after 1 s) get files of their own, named
+// with the decimals that tell them apart, each holding its own frame; the
+// stills around them keep their names to the millisecond. The processes of
+// --jobs name them alike.
+TEST(RecordOptions, StillsOfDifferentFramesInOneMillisecondGetFilesOfTheirOwn) {
+  for (const char* jobs : {"1", "2"}) {
+    SCOPED_TRACE(std::string(jobs) + " jobs");
+    RecordRun run = runRecorder("record_still_names",
+                                withStills({"--fps", "60", "--size", "96x72", "--jobs", jobs},
+                                           {0.5, 0.99, 0.9996, 1.0004, 1.01}, 0.1),
+                                "stills", true, 300);
+    ASSERT_TRUE(run.result.exited);
+    EXPECT_EQ(run.result.status, 0) << run.result.err;
+    EXPECT_EQ(fileNames(run.output), (std::vector<std::string>{"000.500.png", "000.990.png", "000.9996.png",
+                                                                "001.0004.png", "001.010.png"}));
+    // 0.99 and 0.9996 show frame 59, 1.0004 and 1.01 frame 60.
+    const std::string before = fileBytes(run.output + "/000.990.png"), after = fileBytes(run.output + "/001.010.png");
+    // (Compared whole, not printed: a failure would dump the pictures.)
+    EXPECT_FALSE(before.empty());
+    EXPECT_TRUE(before != after) << "the frames before and after 1 s are one picture";
+    EXPECT_TRUE(fileBytes(run.output + "/000.9996.png") == before) << "000.9996.png is not frame 59";
+    EXPECT_TRUE(fileBytes(run.output + "/001.0004.png") == after) << "001.0004.png is not frame 60";
+    if (!HasFailure()) removeRunFolder(run.root);
+  }
+}
+
 // A --to past the demo's end records to the end: status 0, one line saying
 // where the demo ends, every frame from --from to there, and the demo's own
 // closing lines. With --jobs the stretches split the range that exists.

@@ -3,6 +3,7 @@
 // the stretches of --jobs and --stretch, how the renderer's threads are
 // shared out and how the stretches' progress adds up.
 #include "record_command_line.h"
+#include "demo/demo.h"
 #include <gtest/gtest.h>
 #include <cfloat>
 #include <cmath>
@@ -359,6 +360,58 @@ TEST(RecordFrameChoice, TimesAreCheckedAsTimesOfTheShowBeforeTheyBecomeFrames) {
     }
     EXPECT_EQ(stills, c.stills);
   }
+}
+
+// A still is named by its moment to the millisecond, unless a still of
+// another frame would read the same: then both get the decimals that tell
+// them apart, so that no file holds the picture of another frame.
+TEST(RecordFrameChoice, StillsOfDifferentFramesNeverShareAName) {
+  struct Case {
+    const char* name;
+    std::vector<StillShot> stills;   // frame and moment
+    std::vector<std::string> names;
+  };
+  const double justAfterOne = std::nextafter(1.0, 2.0);
+  const Case cases[] = {
+      {"moments a millisecond or more apart", {{23, 2.3}, {72, 7.25}, {1200, 20.0}}, {"002.300", "007.250", "020.000"}},
+      {"one frame, two moments of one millisecond", {{60, 1.0}, {60, 1.0004}}, {"001.000", "001.000"}},
+      {"the frames before and after 1 s at 60 fps", {{59, 0.9996}, {60, 1.0004}}, {"000.9996", "001.0004"}},
+      {"the others keep their names",
+       {{12, 0.2}, {59, 0.9996}, {60, 1.0004}, {600, 10.0}},
+       {"000.200", "000.9996", "001.0004", "010.000"}},
+      {"a moment of the shared frame that reads the same",
+       {{59, 0.9996}, {60, 1.0}, {60, 1.0004}},
+       {"000.9996", "001.0000", "001.0004"}},
+      {"in any order", {{60, 1.0004}, {12, 0.2}, {59, 0.9996}}, {"001.0004", "000.200", "000.9996"}},
+      {"a tenth of a millisecond is not enough", {{999, 0.99996}, {1000, 1.00004}}, {"000.99996", "001.00004"}},
+      {"across 1000 s", {{59999, 999.9996}, {60000, 1000.0004}}, {"999.9996", "1000.0004"}},
+      {"one double apart", {{59, 1.0}, {60, justAfterOne}}, {"001.0000000000000000", "001.0000000000000002"}},
+      {"no still", {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::string> names = stillNames(c.stills);
+    EXPECT_EQ(names, c.names);
+    for (size_t i = 0; i < names.size() && i < c.stills.size(); ++i)
+      for (size_t j = 0; j < i; ++j)
+        if (c.stills[i].frame != c.stills[j].frame) {
+          EXPECT_NE(names[i], names[j]) << i << " and " << j;
+        }
+  }
+  // A name to the millisecond is the one every tool and script expects.
+  for (double seconds : {0.0, 0.05, 2.3, 12.0, 189.75, 1234.5678}) {
+    char expected[32];
+    snprintf(expected, sizeof expected, "%07.3f", seconds);
+    EXPECT_EQ(momentName(seconds, 3), expected);
+  }
+  // The command line names its stills so, all of them, whichever stretch keeps them.
+  const Parsed p = parse({"--fps", "60", "--still", "1.0004", "--still", "0.9996", "--still", "12", "--stretch", "2/2",
+                          "d"});
+  ASSERT_EQ(p.status, 0) << p.error;
+  ASSERT_EQ(p.settings.stills.size(), 3u);
+  EXPECT_EQ(p.settings.stills[0].name, "000.9996");
+  EXPECT_EQ(p.settings.stills[1].name, "001.0004");
+  EXPECT_EQ(p.settings.stills[2].name, "012.000");
 }
 
 TEST(RecordFrameChoice, OnlyTheWarmUpBeforeAKeptFrameIsDrawnUnlessAllAreAsked) {

@@ -2,6 +2,8 @@
 #include "targets/record/record_choice.h"
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <numeric>
 
 namespace {
 constexpr double Tolerance = 1e-6;
@@ -20,6 +22,50 @@ uint64_t frameNumber(double wholeFrames) {
 uint64_t frameAtOrAfter(double seconds, int fps) { return frameNumber(std::ceil(seconds * fps - Tolerance)); }
 
 uint64_t stillFrame(double seconds, int fps) { return frameNumber(std::floor(seconds * fps + Tolerance)); }
+
+std::string momentName(double seconds, int decimals) {
+  char name[400];
+  snprintf(name, sizeof name, "%0*.*f", decimals + 4, decimals, seconds);
+  return name;
+}
+
+std::vector<std::string> stillNames(const std::vector<StillShot>& stills) {
+  // Two moments of different frames are different doubles, and the later
+  // one shows frame 1 or later, so it lies past 2^-10 s (at 1000 frames a
+  // second, the most, frame 1 begins at 1/1000 s), where doubles lie at least
+  // 2^-62 apart: printed exactly (as glibc prints), the two differ within 20
+  // decimals. The bound only keeps a nan from looping.
+  constexpr int MostDecimals = 40;
+  std::vector<int> decimals(stills.size(), 3);
+  std::vector<size_t> order(stills.size());
+  std::iota(order.begin(), order.end(), size_t(0));
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return stills[a].seconds < stills[b].seconds; });
+  // Rounding keeps the order of the moments, so the moments that read the
+  // same at some number of decimals stand together in it. Where such a run
+  // holds more than one frame, every still of it still at that number needs
+  // one decimal more.
+  for (int d = 3; d < MostDecimals; ++d) {
+    bool longer = false;
+    for (size_t a = 0; a < order.size();) {
+      const std::string name = momentName(stills[order[a]].seconds, d);
+      size_t b = a + 1;
+      bool framesDiffer = false;
+      for (; b < order.size() && momentName(stills[order[b]].seconds, d) == name; ++b)
+        framesDiffer = framesDiffer || stills[order[b]].frame != stills[order[a]].frame;
+      for (size_t k = a; framesDiffer && k < b; ++k)
+        if (decimals[order[k]] == d) {
+          decimals[order[k]] = d + 1;
+          longer = true;
+        }
+      a = b;
+    }
+    if (!longer) break;
+  }
+  std::vector<std::string> names;
+  for (size_t i = 0; i < stills.size(); ++i) names.push_back(momentName(stills[i].seconds, decimals[i]));
+  return names;
+}
 
 FrameRange askedRange(const RecordSettings& s) {
   FrameRange r;

@@ -10,10 +10,12 @@
 
 enum RecordMode : uint8_t { RecordVideo, RecordEveryFrame, RecordStills, RecordJoin };
 
-// A --still: the moment asked for (it names the file) and the frame showing it.
+// A --still: the moment asked for, the frame showing it, and the name of its
+// file (stillNames; empty until the command line is read).
 struct StillShot {
   uint64_t frame;
   double seconds;
+  std::string name;
 };
 
 struct RecordSettings {
@@ -74,6 +76,17 @@ constexpr uint64_t SeekWarmupFrames = 24;
 // what a uint64_t holds the largest one, which lies past any show's end.
 uint64_t frameAtOrAfter(double seconds, int fps);
 uint64_t stillFrame(double seconds, int fps);
+
+// The names of the stills' files (without folder and ending), one for each of
+// `stills`: its moment in seconds to the millisecond, "012.000", as long as no
+// still of another frame reads the same; else with as many more decimals as it
+// takes to tell it from every still of another frame ("000.9996" and
+// "001.0004" at 60 frames per second, the frames before and after 1 s). Stills
+// of one frame may share a name: they hold the same picture.
+std::vector<std::string> stillNames(const std::vector<StillShot>& stills);
+// A moment as a still's name: seconds with `decimals` decimals, at least three
+// digits before the point ("007.250" with 3).
+std::string momentName(double seconds, int decimals);
 
 // Frames [first, end). `endsWithShow`: `end` is the show's last frame plus
 // one, and the demo ends the run itself (its orderly shutdown runs) instead of

@@ -483,6 +483,9 @@ int parseRecordOptions(int argc, char** argv, RecordSettings& s, uint64_t (*show
   s.stills.erase(std::unique(s.stills.begin(), s.stills.end(),
                              [](const StillShot& a, const StillShot& b) { return a.seconds == b.seconds; }),
                  s.stills.end());
+  // Named by all of them, so that every process of --jobs names them alike.
+  const std::vector<std::string> names = stillNames(s.stills);
+  for (size_t i = 0; i < s.stills.size(); ++i) s.stills[i].name = names[i];
 
   // Frames start every 1/fps seconds: --from and --to a hair apart may hold
   // none, and such a run would record nothing.

@@ -127,9 +127,12 @@ bool prepareOutputs(const RecordSettings& s, std::string& error) {
 }
 
 std::string stillPath(double seconds, const char* suffix) {
-  char name[64];
-  snprintf(name, sizeof name, "/%07.3f", seconds);
-  return Recording.output + name + suffix;
+  // A --still has its own name (stillNames: more decimals where another
+  // frame's still would read the same); every frame of a folder is named to
+  // the millisecond, which at 1000 frames a second or fewer tells them apart.
+  for (const StillShot& shot : Recording.stills)
+    if (shot.seconds == seconds && !shot.name.empty()) return Recording.output + "/" + shot.name + suffix;
+  return Recording.output + "/" + momentName(seconds, 3) + suffix;
 }
 
 bool stillMoment(uint64_t frame, double& seconds) {
