@@ -507,6 +507,59 @@ TEST(RecordFrameChoice, AJobsChildRunsTheSameCommandLineAsOneStretch) {
   for (const Case& c : cases) EXPECT_EQ(firstOfTwoStretches(c.words, "out.mp4.part-1-of-2.mp4"), c.child);
 }
 
+namespace {
+// The show on a clock of whole frames, as the recorder runs it: each frame
+// moves the clock on by exactly 1 / fps.
+int walkedFps = 1;
+uint64_t walkedFrames = 0;
+float walkedClock() { return float(double(walkedFrames) / double(walkedFps)); }
+void walkedFrame() { ++walkedFrames; }
+
+// Where each part of the show begins, found by playing its scripts' holds on
+// that clock: the loading phase at frame 0, each scene where the first hold
+// after its mark begins, once the loading phase's frames are drawn.
+std::vector<Chapter> chaptersPlayed(int fps) {
+  float (*clock)() = demoClock;
+  void (*frame)() = demoFrame;
+  demoClock = walkedClock;
+  demoFrame = walkedFrame;
+  walkedFps = fps;
+  walkedFrames = 0;
+  for (int i = 0; i < LoadingStepCount; ++i) walkedFrames += LoadingScript[i].op == LoadFrame;
+  std::vector<Chapter> chapters = {{0, LoadingName}};
+  bool sceneBegun = false;
+  for (int i = 0; i < TimelineStepCount; ++i) {
+    const ScriptStep& step = TimelineScript[i];
+    if (step.op == OpScene) {
+      chapters.push_back({0, step.name});
+      sceneBegun = true;
+    }
+    if (step.op != OpHold) continue;
+    if (sceneBegun) chapters.back().first = walkedFrames;
+    sceneBegun = false;
+    holdFor(step.v[0], false, nullptr);
+  }
+  demoClock = clock;
+  demoFrame = frame;
+  return chapters;
+}
+}  // namespace
+
+// The chapters of a video are the show's own: the loading phase and each
+// scene, named by the script, from the frame its picture starts at.
+TEST(RecordFrameChoice, TheShowsChaptersBeginWhereItsScenesBegin) {
+  for (int fps : {4, 10, 30, 144}) {
+    SCOPED_TRACE(std::to_string(fps) + " fps");
+    const std::vector<Chapter> played = chaptersPlayed(fps), chapters = showChapters(fps);
+    ASSERT_EQ(chapters.size(), played.size());
+    ASSERT_GT(played.size(), 2u);
+    for (size_t i = 0; i < played.size(); ++i) {
+      EXPECT_EQ(chapters[i].first, played[i].first) << played[i].name;
+      EXPECT_EQ(chapters[i].name, played[i].name);
+    }
+  }
+}
+
 // A video's chapters: those its frames span, timed from its first frame.
 TEST(RecordFrameChoice, AVideoCarriesTheChaptersItsFramesSpan) {
   const std::vector<Chapter> show = {{0, "Loading"}, {15, "Opening"}, {205, "Logo"}, {325, "Landscape"}};

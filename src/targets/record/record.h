@@ -134,9 +134,6 @@ bool partStarted();
 uint64_t partFrames();
 // Stops the encoder at once (a signal, a failure) and removes the part.
 void abandonPart(const std::string& path);
-// The show's chapters at this frame rate: the loading phase and each scene,
-// named and timed by the show's own scripts.
-std::vector<Chapter> showChapters(int fps);
 // Whether a finished part is whole: readable, tagged, with as many frames as
 // its tag says. False with `error` set.
 bool checkPart(const std::string& path, std::string& error);

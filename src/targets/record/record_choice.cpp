@@ -1,5 +1,6 @@
 // Which frames the recorder draws and keeps, from its settings alone.
 #include "targets/record/record_choice.h"
+#include "demo/demo.h"
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -162,6 +163,12 @@ std::string escapedMetadata(const std::string& text) {
   return out;
 }
 }  // namespace
+
+std::vector<Chapter> showChapters(int fps) {
+  std::vector<Chapter> show;
+  for (int scene = 0; scene <= sceneCount(); ++scene) show.push_back({sceneFirstFrame(scene, fps), sceneName(scene)});
+  return show;
+}
 
 std::string chapterMetadata(const std::vector<Chapter>& show, uint64_t first, uint64_t end, int fps) {
   std::string text = ";FFMETADATA1\n";

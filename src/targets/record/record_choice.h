@@ -139,6 +139,9 @@ struct Chapter {
 // frames span, each from its own first frame to the next one's, in ticks of
 // 1/fps from the video's first frame; the one the video begins in starts at 0.
 std::string chapterMetadata(const std::vector<Chapter>& show, uint64_t first, uint64_t end, int fps);
+// The show's chapters at this frame rate: the loading phase and each scene,
+// named and timed by the show's own scripts.
+std::vector<Chapter> showChapters(int fps);
 
 // ---- Progress of several processes --------------------------------------------
 // Frames of `stretch` done once its process has composed `composed` frames

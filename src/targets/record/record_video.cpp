@@ -287,12 +287,6 @@ void abandonPart(const std::string& path) {
   unlink(path.c_str());
 }
 
-std::vector<Chapter> showChapters(int fps) {
-  std::vector<Chapter> show;
-  for (int scene = 0; scene <= sceneCount(); ++scene) show.push_back({sceneFirstFrame(scene, fps), sceneName(scene)});
-  return show;
-}
-
 bool checkPart(const std::string& path, std::string& error) {
   PartInfo info;
   return probePart(path, info, error);
