@@ -32,6 +32,21 @@ void installStopHandlers();
 extern volatile sig_atomic_t StopSignal;
 // Ends the run (endRecording) when a stop signal has come.
 void stopIfAsked();
+// A descriptor that turns readable once a stop signal has come and stays so:
+// a wait polls it beside what it waits for, so a stop that lands just before
+// the wait begins is not missed (-1 before installStopHandlers).
+int stopWaitFd();
+// Holds the stop signals back (they stay pending) until released with the
+// mask `previous` that holding saved: around a fork, so that the child can
+// set them to their defaults before any reaches it, and around the rename
+// that completes OUTPUT, so that a stop is decided before or after it.
+void holdStopSignals(bool hold, sigset_t* previous);
+// In a child between fork and exec: the stop signals end it, as they would
+// any program (the parent's handler would only set a flag that exec wipes).
+void defaultStopSignals();
+// OUTPUT stands complete under its name: a stop that comes later no longer
+// removes it, and the run ends with status 0, saying so.
+void markOutputComplete();
 
 // ---- Virtual clock ----------------------------------------------------------
 // Frames composed so far; the clock reads framesDone / fps, so it advances by
@@ -101,15 +116,15 @@ bool stillMoment(uint64_t frame, double& seconds);
 void showProgress();
 // Ends the progress line so that what the program prints next starts on its own line.
 void endProgressLine();
-// The line itself, for one process or for --jobs: `done` and `end` in virtual
-// seconds, `rate` in frames per wall-clock second, `secondsLeft` of wall time.
+// The line itself, for one process or for --jobs, from its figures
+// (progressFigures); `last` once the run is over.
 struct ProgressLineRecord {
   double lastWall = -1;
   int lastPercent = -1;      // off a terminal: the last percentage written as a line
+  bool reachingSaid = false; // off a terminal: the line for the frames before the range
   bool shown = false;        // on a terminal: a line stands unfinished
 };
-void writeProgressLine(ProgressLineRecord& line, double done, double end, double rate, double secondsLeft,
-                       bool last);
+void writeProgressLine(ProgressLineRecord& line, const ProgressFigures& figures, bool last);
 void finishProgressLine(ProgressLineRecord& line);
 
 // ---- Video (record_video.cpp) ---------------------------------------------------------
@@ -144,7 +159,9 @@ int waitForTool(pid_t pid);
 // whole: silent until the program started it (`musicStartFrame`, at this
 // frame rate), cut or padded to the video's length. Each part must be whole
 // (as many frames as its tag says) and start where the one before it ends.
-// Returns false with `error` set, leaving no file of its own behind.
+// The joined file is read back (its frames, length, sound and chapters)
+// before it takes OUTPUT's name. Returns false with `error` set, leaving no
+// file of its own behind; the parts are never touched.
 struct JoinSound {
   bool known = false;        // the program started the track at musicStartFrame
   uint64_t musicStartFrame = 0;
@@ -152,6 +169,16 @@ struct JoinSound {
 };
 bool joinParts(const std::vector<std::string>& parts, const std::string& output, const JoinSound& sound,
                std::string& error);
+// The command that joins these parts into OUTPUT, to be pasted into a shell
+// (the recorder's folder, the program and every name quoted): what a run
+// whose join failed prints, with the parts kept, so that the finished work
+// can be joined once the cause is mended.
+std::string joinCommand(const std::vector<std::string>& parts, const std::string& output);
+// Flushes a finished file, or the folder that names a file, to the disk, so
+// that a power cut after the run said it was done cannot leave it empty or
+// nameless. False with errno set when the disk refuses.
+bool syncToDisk(const std::string& path);
+bool syncFolderOf(const std::string& path);
 
 // ---- Several processes (record_jobs.cpp) ----------------------------------------------
 // --jobs N: N children each record one stretch of the range (the same code as

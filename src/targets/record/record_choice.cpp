@@ -181,3 +181,31 @@ std::string chapterMetadata(const std::vector<Chapter>& show, uint64_t first, ui
   }
   return text;
 }
+
+namespace {
+ProgressFigures figuresOf(const FrameRange& range, int fps, bool reaching, uint64_t recorded, double wall) {
+  ProgressFigures f;
+  const uint64_t count = range.count();
+  if (recorded > count) recorded = count;
+  f.reaching = reaching && recorded == 0;
+  f.at = double(range.first + recorded) / fps;
+  f.end = double(range.end) / fps;
+  f.percent = count > 0 ? int(100 * recorded / count) : 100;
+  f.rate = wall > 0 && recorded > 0 ? double(recorded) / wall : 0;
+  if (f.rate > 0) f.secondsLeft = double(count - recorded) / f.rate;
+  else if (recorded == count) f.secondsLeft = 0;
+  return f;
+}
+}  // namespace
+
+ProgressFigures progressFigures(const FrameRange& range, int fps, uint64_t composed, double wall) {
+  return figuresOf(range, fps, composed < range.first, stretchFramesDone(range, composed), wall);
+}
+
+ProgressFigures jobsProgressFigures(const FrameRange& range, const std::vector<FrameRange>& stretches,
+                                    const std::vector<uint64_t>& composed, int fps, double wall) {
+  bool reaching = true;
+  for (size_t i = 0; i < stretches.size() && i < composed.size(); ++i)
+    if (stretches[i].count() > 0 && composed[i] >= stretches[i].first) reaching = false;
+  return figuresOf(range, fps, reaching, rangeFramesDone(range, stretches, composed), wall);
+}

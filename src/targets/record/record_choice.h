@@ -151,3 +151,23 @@ uint64_t stretchFramesDone(const FrameRange& stretch, uint64_t composed);
 // The frames of a range done by its stretches together, never more than the range holds.
 uint64_t rangeFramesDone(const FrameRange& range, const std::vector<FrameRange>& stretches,
                          const std::vector<uint64_t>& composed);
+
+// ---- The progress line's figures ----------------------------------------------
+// What the progress line says of a range once frames of the show are
+// composed (counted from the show's first frame, seeking included), `wall`
+// seconds after the first frame of the range began. Frames before the range are
+// only reached, at next to no cost: counting them would show a late start as
+// nearly done, fast, with no time left, while all the work lies ahead.
+struct ProgressFigures {
+  bool reaching = false;     // no frame of the range begun yet: the run is reaching `at`
+  double at = 0, end = 0;    // seconds of the show: where the recording stands, where it ends
+  int percent = 0;           // of the range's frames
+  double rate = 0;           // recorded frames per wall-clock second (0 before one is done)
+  double secondsLeft = -1;   // wall-clock seconds for the rest at that rate (-1: not known yet)
+};
+// One process recording `range`, `composed` frames done.
+ProgressFigures progressFigures(const FrameRange& range, int fps, uint64_t composed, double wall);
+// The stretches of --jobs, each process with its own count of frames composed:
+// reaching until one of them has begun its stretch's first frame.
+ProgressFigures jobsProgressFigures(const FrameRange& range, const std::vector<FrameRange>& stretches,
+                                    const std::vector<uint64_t>& composed, int fps, double wall);

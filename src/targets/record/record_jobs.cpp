@@ -17,6 +17,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sched.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
@@ -92,12 +93,17 @@ void removeUnfinishedPictures(const std::string& folder) {
 // asking, so a parent gone in between is seen), writes its messages into the
 // parent's pipe and, but for the last stretch, keeps its transcript to itself.
 [[noreturn]] void startStretch(const char* program, const std::vector<std::string>& words, pid_t parent, int k, int n,
-                               int errFd, int pageFd, int threads) {
+                               int errFd, int pageFd, int threads, const sigset_t* mask) {
+  // The stop signals were held across the fork: a stop meant for this child
+  // now ends it at once, as it would the program it becomes, instead of
+  // setting a flag of the parent's handler that exec wipes.
+  defaultStopSignals();
+  pthread_sigmask(SIG_SETMASK, mask, nullptr);
   prctl(PR_SET_PDEATHSIG, SIGTERM);
   if (getppid() != parent) _exit(1);
   dup2(errFd, STDERR_FILENO);
   if (k != n) {
-    const int null = open("/dev/null", O_WRONLY);
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (null >= 0) dup2(null, STDOUT_FILENO);
   }
   // Mesa's llvmpipe reads its thread count when the context is made.
@@ -204,9 +210,12 @@ int recordWithJobs(const RecordSettings& s, const JoinSound& sound, int argc, ch
       break;
     }
     page[k - 1] = 0;
+    sigset_t previous;
+    holdStopSignals(true, &previous);
     job.pid = fork();
     if (job.pid == 0)
-      startStretch(program, words, parent, k, n, ends[1], pageFd, rendererThreadsFor(k, n, threadsInAll));
+      startStretch(program, words, parent, k, n, ends[1], pageFd, rendererThreadsFor(k, n, threadsInAll), &previous);
+    holdStopSignals(false, &previous);
     close(ends[1]);
     if (job.pid < 0) {
       close(ends[0]);
@@ -222,7 +231,7 @@ int recordWithJobs(const RecordSettings& s, const JoinSound& sound, int argc, ch
 
   // Watch: the children's messages, their ends, the progress of the whole.
   ProgressLineRecord line;
-  const double start = wallSeconds();
+  double recordingStart = -1;        // when the first recorded frame was seen begun
   std::vector<FrameRange> stretches;
   for (const JobRecord& job : jobs) stretches.push_back(job.stretch);
   std::vector<uint64_t> composed(jobs.size(), 0);
@@ -263,11 +272,11 @@ int recordWithJobs(const RecordSettings& s, const JoinSound& sound, int argc, ch
     }
     if (!stopping && (wallSeconds() - line.lastWall >= 0.25 || !anyRunning)) {
       for (size_t i = 0; i < jobs.size(); ++i) composed[i] = page[i];
-      const uint64_t done = rangeFramesDone(asked, stretches, composed);
-      const double elapsed = wallSeconds() - start;
-      const double rate = elapsed > 0 ? double(done) / elapsed : 0;
-      const double left = rate > 0 && asked.count() > done ? double(asked.count() - done) / rate : 0;
-      writeProgressLine(line, frameSeconds(asked.first + done), frameSeconds(asked.end), rate, left, !anyRunning);
+      // The rate counts from the moment a stretch was first seen recording.
+      if (recordingStart < 0 && !jobsProgressFigures(asked, stretches, composed, s.fps, 0).reaching)
+        recordingStart = wallSeconds();
+      const double wall = recordingStart < 0 ? 0 : wallSeconds() - recordingStart;
+      writeProgressLine(line, jobsProgressFigures(asked, stretches, composed, s.fps, wall), !anyRunning);
     }
   }
   munmap(mapped, bytes);
@@ -304,12 +313,14 @@ int recordWithJobs(const RecordSettings& s, const JoinSound& sound, int argc, ch
     std::vector<std::string> parts;
     for (const JobRecord& job : jobs) parts.push_back(job.part);
     const bool joined = joinParts(parts, s.output, sound, error);
-    cleanUp();
+    // Joined, the parts have served; stopped, nothing is left behind; a join
+    // that failed keeps them, finished work, for a join once that is mended.
+    if (joined || StopSignal) cleanUp();
+    if (joined) return 0;
     if (StopSignal) return 128 + StopSignal;
-    if (!joined) {
-      fprintf(stderr, "zept_record: %s\n", error.c_str());
-      return 1;
-    }
+    fprintf(stderr, "zept_record: %s; the stretches' parts are kept: %s joins them once that is mended\n",
+            error.c_str(), joinCommand(parts, s.output).c_str());
+    return 1;
   }
   return 0;
 }

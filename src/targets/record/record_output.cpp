@@ -62,6 +62,21 @@ bool closeFrameLog(bool wholeRun) {
 }
 }  // namespace
 
+bool syncToDisk(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = fsync(fd) == 0;
+  const int error = errno;
+  close(fd);
+  errno = error;
+  return synced;
+}
+
+bool syncFolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return syncToDisk(slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash));
+}
+
 bool diskFull(const std::string& path) {
   // The folder's file system, as this user may fill it (root may use the reserve).
   const size_t slash = path.rfind('/');
@@ -113,7 +128,8 @@ bool prepareOutputs(const RecordSettings& s, std::string& error) {
     Output.stillSaved.assign(s.stills.size(), false);
   }
   if (!s.frameLog.empty()) {
-    Output.frameLog = fopen(s.frameLog.c_str(), "w");
+    // "e": close-on-exec, so that ffmpeg and the other tools never hold it.
+    Output.frameLog = fopen(s.frameLog.c_str(), "we");
     if (!Output.frameLog) {
       error = "cannot write the frame log " + s.frameLog + ": " + strerror(errno);
       if (!Output.part.empty()) unlink(Output.part.c_str());
@@ -200,15 +216,46 @@ std::string finishOutputs() {
                ", not when loading ended (frame " + std::to_string(Recording.loadingFrames) +
                "); a join would misplace it";
       if (!checkPart(Output.part, problem)) return problem;
-      if (rename(Output.part.c_str(), Recording.output.c_str()) != 0)
-        return "cannot write " + Recording.output + ": " + strerror(errno);
+      if (!syncToDisk(Output.part)) return "cannot write " + Output.part + ": " + writeProblem(Output.part, errno);
+      // Renamed with the stop signals held, so that a stop is decided either
+      // before (the part goes) or after (the stretch's file is complete).
+      sigset_t previous;
+      holdStopSignals(true, &previous);
+      if (StopSignal) {
+        holdStopSignals(false, &previous);
+        return "stopped";
+      }
+      const bool renamed = rename(Output.part.c_str(), Recording.output.c_str()) == 0;
+      const int error = errno;
+      if (renamed) {
+        markOutputComplete();
+        Output.part.clear();
+      }
+      holdStopSignals(false, &previous);
+      if (!renamed) return "cannot write " + Recording.output + ": " + strerror(error);
+      syncFolderOf(Recording.output);
     } else {
+      // The finished part takes a name of its own before the join: a join
+      // that fails (a full disk is the likeliest cause, since it needs as
+      // much room again) leaves it there to be joined once that is mended.
+      if (!syncToDisk(Output.part)) return "cannot write " + Output.part + ": " + writeProblem(Output.part, errno);
+      const std::string finished = Recording.output + ".part.mp4";
+      if (rename(Output.part.c_str(), finished.c_str()) != 0)
+        return "cannot write " + finished + ": " + writeProblem(finished, errno);
+      Output.part = finished;
+      syncFolderOf(finished);
       JoinSound sound;
       sound.known = RecordMusic.started;
       sound.musicStartFrame = uint64_t(RecordMusic.startSeconds * Recording.fps + 0.5);
       sound.track = RecordMusic.path;
-      if (!joinParts({Output.part}, Recording.output, sound, problem)) return problem;
-      unlink(Output.part.c_str());
+      if (!joinParts({finished}, Recording.output, sound, problem)) {
+        // A stop removes it with the rest; a failure keeps it.
+        if (StopSignal) return problem;
+        Output.part.clear();
+        return problem + "; the recorded part is kept: " + joinCommand({finished}, Recording.output) +
+               " joins it once that is mended";
+      }
+      unlink(finished.c_str());
     }
     Output.part.clear();
     return "";
@@ -216,6 +263,8 @@ std::string finishOutputs() {
   for (size_t i = 0; i < Recording.stills.size(); ++i)
     if (!Output.stillSaved[i] && frameWanted(Recording, Recording.stills[i].frame))
       return "the still at " + text(Recording.stills[i].seconds, "%.3f") + " s was not saved";
+  // Each picture went to the disk before its rename; the folder's names follow.
+  if (!syncToDisk(Recording.output)) return "cannot write " + Recording.output + ": " + writeProblem(Recording.output, errno);
   return "";
 }
 

@@ -88,7 +88,9 @@ bool writePng(const std::string& path, const uint8_t* rgba, int width, int heigh
   const std::string writing = path + ".writing";
   FILE* f = fopen(writing.c_str(), "wb");
   if (!f) return false;
-  const bool written = fwrite(file.data(), 1, file.size(), f) == file.size();
+  // On the disk before it takes its name: a power cut after the run said it
+  // was done must not leave an empty picture under a still's name.
+  const bool written = fwrite(file.data(), 1, file.size(), f) == file.size() && fflush(f) == 0 && fsync(fileno(f)) == 0;
   if (fclose(f) == 0 && written && rename(writing.c_str(), path.c_str()) == 0) return true;
   const int error = errno;
   unlink(writing.c_str());

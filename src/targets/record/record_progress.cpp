@@ -1,6 +1,8 @@
 // The progress line on stderr. On a terminal it is redrawn in place; into a
 // file or a pipe a plain line goes out each time another 5 % is done (and at
 // the end), so a log holds some twenty lines instead of one endless one.
+// The frames before the recorded range are only reached (a line of their
+// own); the percentage, the rate and the time left count recorded frames.
 // A child of --jobs shows nothing: it reports its frames to the parent, which
 // shows one line for the whole run.
 #include "targets/record/record.h"
@@ -12,45 +14,58 @@ volatile uint64_t* JobFramesDone = nullptr;
 
 namespace {
 ProgressLineRecord Line;
-double StartWall = 0;   // the first frame's start, for the frame rate shown
-
-// The moment the run ends: the end of what it records, known before the first
-// frame, so the total is the same on every line.
-double expectedEnd() { return frameSeconds(recordedRange(Recording).end); }
+double RecordingStartWall = -1;   // when the range's first frame began
 
 void writeOwnProgress(bool last) {
-  const double done = virtualSeconds();
-  const double end = expectedEnd();
-  const double elapsed = wallSeconds() - StartWall;
-  const double rate = elapsed > 0 ? double(VirtualClock.framesDone) / elapsed : 0;
-  const double framesLeft = (end > done ? end - done : 0) * Recording.fps;
-  writeProgressLine(Line, done, end, rate, rate > 0 ? framesLeft / rate : 0, last);
+  const FrameRange range = recordedRange(Recording);
+  const uint64_t composed = VirtualClock.framesDone;
+  const double wall = RecordingStartWall < 0 ? 0 : wallSeconds() - RecordingStartWall;
+  writeProgressLine(Line, progressFigures(range, Recording.fps, composed, wall), last);
+}
+
+void writeTimeLeft(const ProgressFigures& f) {
+  if (f.secondsLeft < 0) {
+    fputs("-:-- left", stderr);
+    return;
+  }
+  const int left = int(f.secondsLeft + 0.5);
+  fprintf(stderr, "%d:%02d left", left / 60, left % 60);
 }
 }  // namespace
 
-void writeProgressLine(ProgressLineRecord& line, double done, double end, double rate, double secondsLeft,
-                       bool last) {
+void writeProgressLine(ProgressLineRecord& line, const ProgressFigures& f, bool last) {
   static const bool terminal = isatty(STDERR_FILENO) == 1;
-  const int left = int(secondsLeft + 0.5);
   line.lastWall = wallSeconds();
   if (terminal) {
-    fprintf(stderr, "\rzept_record: %6.1f s of %.1f s, %5.1f frames/s, %d:%02d left   ", done, end, rate, left / 60,
-            left % 60);
+    if (f.reaching) fprintf(stderr, "\rzept_record: reaching %.1f s   ", f.at);
+    else {
+      fprintf(stderr, "\rzept_record: %6.1f s of %.1f s, %5.1f frames/s, ", f.at, f.end, f.rate);
+      writeTimeLeft(f);
+      fputs("   ", stderr);
+    }
     fflush(stderr);
     line.shown = true;
     return;
   }
-  const int percent = end > 0 ? int(std::min(100.0, 100.0 * done / end)) : 0;
+  if (f.reaching) {
+    if (!line.reachingSaid) fprintf(stderr, "zept_record: reaching %.1f s\n", f.at);
+    line.reachingSaid = true;
+    fflush(stderr);
+    return;
+  }
+  const int percent = std::min(100, f.percent);
   const bool nextStep = line.lastPercent < 0 || percent / 5 > line.lastPercent / 5;
   if (!(nextStep || (last && percent != line.lastPercent))) return;
   line.lastPercent = percent;
-  fprintf(stderr, "zept_record: %3d%%, %.1f s of %.1f s, %.1f frames/s, %d:%02d left\n", percent, done, end, rate,
-          left / 60, left % 60);
+  fprintf(stderr, "zept_record: %3d%%, %.1f s of %.1f s, %.1f frames/s, ", percent, f.at, f.end, f.rate);
+  writeTimeLeft(f);
+  fputc('\n', stderr);
   fflush(stderr);
 }
 
 void finishProgressLine(ProgressLineRecord& line) {
   line.lastPercent = -1;
+  line.reachingSaid = false;
   if (!line.shown) return;
   fputc('\n', stderr);
   fflush(stderr);
@@ -62,7 +77,11 @@ void showProgress() {
     *JobFramesDone = VirtualClock.framesDone;
     return;
   }
-  if (StartWall == 0) StartWall = VirtualClock.frameStartWall;
+  // The rate counts from the start of the range's first frame: now, when the
+  // frame just composed was the one before it.
+  const uint64_t first = recordedRange(Recording).first;
+  if (RecordingStartWall < 0 && VirtualClock.framesDone >= first)
+    RecordingStartWall = VirtualClock.framesDone == first ? wallSeconds() : VirtualClock.frameStartWall;
   if (Line.lastWall >= 0 && wallSeconds() - Line.lastWall < 0.25) return;
   writeOwnProgress(false);
 }

@@ -12,8 +12,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,8 +39,10 @@ std::string text(double value, const char* format) {
 // Runs `program` (ffmpeg or ffprobe) with these arguments; standard input from
 // `inputFd` (or /dev/null), standard output into `outputFd` (or /dev/null),
 // descriptor 3 from `thirdFd` when given ("pipe:3" for ffmpeg), its messages
-// on our stderr. posix_spawn, because this process may have the driver's
-// threads running.
+// on our stderr, and no other descriptor. posix_spawn, because this process may have the driver's
+// threads running. The tool gets a process group of its own, so that Ctrl-C
+// at the terminal reaches only the recorder, which then ends its tools
+// itself: one stop, one message, and never a tool's death read as a failure.
 pid_t startTool(const char* program, const std::vector<std::string>& arguments, int inputFd, int outputFd = -1,
                 int thirdFd = -1) {
   fflush(stdout);
@@ -53,8 +58,21 @@ pid_t startTool(const char* program, const std::vector<std::string>& arguments, 
   if (outputFd >= 0) posix_spawn_file_actions_adddup2(&actions, outputFd, 1);
   else posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   if (thirdFd >= 0) posix_spawn_file_actions_adddup2(&actions, thirdFd, 3);
+  // Nothing else: not the engine's log file, not what this process was
+  // handed by whoever started it.
+  posix_spawn_file_actions_addclosefrom_np(&actions, thirdFd >= 0 ? 4 : 3);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  // The stop signals at their defaults in the tool, whatever this process does with them.
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&defaults, signal);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
   pid_t pid = -1;
-  const int failed = posix_spawnp(&pid, program, &actions, nullptr, argv.data(), environ);
+  const int failed = posix_spawnp(&pid, program, &actions, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (failed) {
     errno = failed;
@@ -63,6 +81,37 @@ pid_t startTool(const char* program, const std::vector<std::string>& arguments, 
   return pid;
 }
 
+// Waits until `fd` is ready for `events` or a stop has come, whichever is
+// first (both may be). Returns false when a stop has come.
+bool waitReadyOrStop(int fd, short events) {
+  for (;;) {
+    if (StopSignal) return false;
+    pollfd watched[2] = {{fd, events, 0}, {stopWaitFd(), POLLIN, 0}};
+    const int ready = poll(watched, stopWaitFd() >= 0 ? 2 : 1, stopWaitFd() >= 0 ? -1 : 100);
+    if (StopSignal) return false;
+    if (ready > 0 && watched[0].revents) return true;
+    if (ready < 0 && errno != EINTR) return true;   // let the caller's own call report it
+  }
+}
+
+// Everything ffprobe prints about `path` with these arguments, into
+// `listing`; false when it fails or a stop ends it.
+bool probeListing(const std::string& path, std::vector<std::string> arguments, std::string& listing) {
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) return false;
+  arguments.insert(arguments.begin(), {"-v", "error"});
+  arguments.push_back(path);
+  const pid_t probe = startTool("ffprobe", arguments, -1, ends[1]);
+  close(ends[1]);
+  char buffer[4096];
+  while (probe > 0 && waitReadyOrStop(ends[0], POLLIN)) {
+    const ssize_t n = read(ends[0], buffer, sizeof buffer);
+    if (n > 0) listing.append(buffer, size_t(n));
+    else if (n == 0 || errno != EINTR) break;
+  }
+  close(ends[0]);
+  return probe > 0 && waitForTool(probe) == 0;
+}
 
 // What a part says about itself.
 struct PartInfo {
@@ -72,29 +121,14 @@ struct PartInfo {
 };
 
 bool probePart(const std::string& path, PartInfo& info, std::string& error) {
-  int ends[2];
-  if (pipe2(ends, O_CLOEXEC) != 0) {
-    error = std::string("no pipe for ffprobe: ") + strerror(errno);
-    return false;
-  }
-  const pid_t probe = startTool("ffprobe",
-                                {"-v", "error", "-count_packets", "-select_streams", "v:0", "-show_entries",
-                                 "stream=nb_read_packets,width,height:format_tags=zept_part", "-of",
-                                 "default=noprint_wrappers=1", path},
-                                -1, ends[1]);
-  close(ends[1]);
   std::string listing;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = read(ends[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) {
-    if (n > 0) listing.append(buffer, size_t(n));
-    else if (StopSignal && probe > 0) kill(probe, SIGTERM);   // its output ends when it does
-  }
-  close(ends[0]);
-  if (probe < 0 || waitForTool(probe) != 0) {
+  if (!probeListing(path,
+                    {"-count_packets", "-select_streams", "v:0", "-show_entries",
+                     "stream=nb_read_packets,width,height:format_tags=zept_part", "-of", "default=noprint_wrappers=1"},
+                    listing)) {
     // An encoder that met a full disk may still end well, leaving a part
     // without its index: say so rather than only that it is unreadable.
-    const std::string why = writeProblem(path, 0);
+    const std::string why = StopSignal ? "stopped" : writeProblem(path, 0);
     error = path + " is not a whole video part (ffprobe cannot read it)" + (why.empty() ? "" : ": " + why);
     return false;
   }
@@ -154,25 +188,122 @@ bool writeTextFile(const std::string& path, const std::string& text, std::string
   return true;
 }
 
-// A name for the concat demuxer's list: in single quotes, a quote as '\''.
+// A name for the concat demuxer's list, and for a shell: in single quotes,
+// a quote as '\''.
 std::string quotedForList(const std::string& path) {
   std::string quoted = "'";
   for (char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return quoted + "'";
 }
+std::string shellQuoted(const std::string& word) { return quotedForList(word); }
+
+// The bytes of these files together.
+double bytesOf(const std::vector<std::string>& paths) {
+  double bytes = 0;
+  struct stat info;
+  for (const std::string& path : paths)
+    if (stat(path.c_str(), &info) == 0) bytes += double(info.st_size);
+  return bytes;
+}
+
+// The bytes this process may still write on the disk that holds `path`, or -1.
+double freeBytes(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  struct statvfs disk;
+  if (statvfs(folder.c_str(), &disk) != 0) return -1;
+  return double(geteuid() == 0 ? disk.f_bfree : disk.f_bavail) * double(disk.f_frsize);
+}
+
+// What a joined video must hold.
+struct JoinedVideo {
+  uint64_t frames = 0;
+  int fps = 1;
+  bool withSound = false;
+  int chapters = 0;
+};
+
+// Reads a joined video back: its video frames and the time they span equal
+// the parts', the sound is there when it was laid, and so are the chapters.
+// The span is taken from the frames themselves: the stream's own duration
+// field can stand a few frames short after a join of parts that begin with
+// reordered frames, though every frame is there and plays in its place.
+// Returns what is wrong, or an empty text.
+std::string checkJoined(const std::string& path, const JoinedVideo& expected) {
+  std::string streams, packets;
+  if (!probeListing(path, {"-show_entries", "stream=codec_type:chapter=id", "-of", "default"}, streams) ||
+      !probeListing(path, {"-select_streams", "v:0", "-show_entries", "packet=pts_time,duration_time", "-of", "csv=p=0"},
+                    packets)) {
+    const std::string why = StopSignal ? "stopped" : writeProblem(path, 0);
+    return "the joined file cannot be read back (ffprobe fails on it)" + (why.empty() ? "" : ": " + why);
+  }
+  bool video = false, sound = false;
+  int chapters = 0;
+  size_t at = 0;
+  while (at < streams.size()) {
+    size_t end = streams.find('\n', at);
+    if (end == std::string::npos) end = streams.size();
+    const std::string line = streams.substr(at, end - at);
+    at = end + 1;
+    if (line == "[CHAPTER]") ++chapters;
+    video = video || line == "codec_type=video";
+    sound = sound || line == "codec_type=audio";
+  }
+  uint64_t frames = 0;
+  double first = 0, last = 0;
+  for (at = 0; at < packets.size();) {
+    size_t end = packets.find('\n', at);
+    if (end == std::string::npos) end = packets.size();
+    char* rest = nullptr;
+    const double pts = strtod(packets.c_str() + at, &rest);
+    const double length = rest && *rest == ',' ? strtod(rest + 1, nullptr) : 0;
+    if (end > at) {
+      if (frames == 0 || pts < first) first = pts;
+      if (frames == 0 || pts + length > last) last = pts + length;
+      ++frames;
+    }
+    at = end + 1;
+  }
+  const double seconds = double(expected.frames) / expected.fps, span = last - first;
+  if (!video || frames != expected.frames)
+    return "the joined file holds " + std::to_string(frames) + " video frames, not the parts' " +
+           std::to_string(expected.frames);
+  if (span < seconds - 0.5 / expected.fps || span > seconds + 0.5 / expected.fps)
+    return "the joined video lasts " + text(span, "%.3f") + " s, not the parts' " + text(seconds, "%.3f") + " s";
+  if (expected.withSound && !sound) return "the joined file has no sound";
+  if (chapters != expected.chapters)
+    return "the joined file has " + std::to_string(chapters) + " chapters, not " + std::to_string(expected.chapters);
+  return "";
+}
 }  // namespace
 
 int waitForTool(pid_t pid) {
+  // The tool's end and a stop are waited for together: a process descriptor
+  // turns readable when the tool ends, the stop descriptor when a stop has
+  // come, even one that came before the wait began. Without process
+  // descriptors (kernels before 5.3) the wait looks every 50 ms.
+  const int toolFd = int(syscall(SYS_pidfd_open, pid, 0));
   int status = 0;
   bool stopped = false;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
+  for (;;) {
+    const pid_t ended = waitpid(pid, &status, stopped ? 0 : WNOHANG);
+    if (ended == pid) break;
+    if (ended < 0 && errno != EINTR) {
+      if (toolFd >= 0) close(toolFd);
+      return -1;
+    }
+    if (stopped) continue;
     // Asked to stop: the tool goes too, so that nothing runs on after us.
-    if (StopSignal && !stopped) {
+    if (StopSignal) {
       kill(pid, SIGTERM);
       stopped = true;
+      continue;
     }
+    pollfd watched[2] = {{stopWaitFd(), POLLIN, 0}, {toolFd, POLLIN, 0}};
+    if (stopWaitFd() >= 0 && toolFd >= 0) poll(watched, 2, -1);
+    else poll(watched, stopWaitFd() >= 0 ? 1 : 0, 50);
   }
+  if (toolFd >= 0) close(toolFd);
   return !stopped && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -219,6 +350,7 @@ void startPart(const std::string& path, const FrameRange& range, int stretch, in
   close(ends[0]);
   close(chapters);
   if (Part.encoder < 0) failRecording(std::string("cannot start ffmpeg: ") + strerror(errno));
+  fcntl(ends[1], F_SETFL, fcntl(ends[1], F_GETFL) | O_NONBLOCK);
   Part.pipeFd = ends[1];
   Part.path = path;
 }
@@ -227,13 +359,17 @@ void sendToPart(const uint8_t* rgba) {
   size_t left = size_t(Recording.width) * size_t(Recording.height) * 4;
   const uint8_t* at = rgba;
   while (left > 0) {
+    // The pipe does not block: a frame waits for room or a stop, whichever comes first.
+    if (!waitReadyOrStop(Part.pipeFd, POLLOUT)) stopIfAsked();
     const ssize_t n = write(Part.pipeFd, at, left);
-    if (n < 0 && errno == EINTR) {
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
       stopIfAsked();
       continue;
     }
     if (n <= 0) {
       // The encoder is gone or going: its status and the disk say why.
+      // A stop that ended it too is the one thing said.
+      stopIfAsked();
       close(Part.pipeFd);
       Part.pipeFd = -1;
       waitForTool(Part.encoder);
@@ -333,7 +469,8 @@ bool joinParts(const std::vector<std::string>& parts, const std::string& output,
   }
   const int fps = infos[0].fps;
   if (!writeTextFile(list, listed, error)) return false;
-  const int chapters = pipeHolding(chapterMetadata(showChapters(fps), infos[0].first, infos[0].first + frames, fps));
+  const std::string chapterText = chapterMetadata(showChapters(fps), infos[0].first, infos[0].first + frames, fps);
+  const int chapters = pipeHolding(chapterText);
   if (chapters < 0) {
     error = std::string("no pipe for the chapters: ") + strerror(errno);
     unlink(list.c_str());
@@ -369,11 +506,56 @@ bool joinParts(const std::vector<std::string>& parts, const std::string& output,
   close(chapters);
   const bool joined = muxer > 0 && waitForTool(muxer) == 0;
   unlink(list.c_str());
-  if (!joined || rename(joining.c_str(), output.c_str()) != 0) {
-    const std::string why = StopSignal ? "stopped" : writeProblem(joining, joined ? errno : 0);
-    unlink(joining.c_str());
-    error = "ffmpeg failed to write " + output + ": " + (why.empty() ? "its message, if any, is above" : why);
-    return false;
+  // ffmpeg's status alone does not say the file is whole (it ends with 0
+  // when it cannot write the index at the end): the joined file is read
+  // back before it may take OUTPUT's name.
+  std::string problem;
+  if (!joined) {
+    const std::string why = StopSignal ? "stopped" : writeProblem(joining, 0);
+    problem = why.empty() ? "its message, if any, is above" : why;
+  } else {
+    JoinedVideo expected;
+    expected.frames = frames;
+    expected.fps = fps;
+    expected.withSound = withSound;
+    for (size_t at = chapterText.find("[CHAPTER]"); at != std::string::npos;
+         at = chapterText.find("[CHAPTER]", at + 1))
+      ++expected.chapters;
+    problem = checkJoined(joining, expected);
+    if (problem.empty() && !syncToDisk(joining)) problem = writeProblem(joining, errno);
   }
-  return true;
+  // The decision and the rename under held stop signals: a stop that comes
+  // before them removes the joined file, one after finds OUTPUT complete.
+  sigset_t previous;
+  holdStopSignals(true, &previous);
+  if (problem.empty() && StopSignal) problem = "stopped";
+  if (problem.empty() && rename(joining.c_str(), output.c_str()) != 0) problem = writeProblem(output, errno);
+  if (problem.empty()) {
+    markOutputComplete();
+    holdStopSignals(false, &previous);
+    syncFolderOf(output);
+    return true;
+  }
+  unlink(joining.c_str());
+  holdStopSignals(false, &previous);
+  // ffmpeg may meet a full disk only at the index, end with status 0 and
+  // leave blocks free: the room left against what the join writes (the
+  // parts' video copied, the sound at its 192 kbit/s) tells.
+  const double needed = bytesOf(parts) + (withSound ? duration * 192000 / 8 : 0), free = freeBytes(output);
+  if (!StopSignal && free >= 0 && free < needed)
+    problem = "the disk is full: the joined video needs about " + text(needed / 1048576, "%.1f") + " MB, and " +
+              text(free / 1048576, "%.1f") + " MB are free (" + strerror(ENOSPC) + ")";
+  error = "ffmpeg failed to write " + output + ": " + problem;
+  return false;
+}
+
+std::string joinCommand(const std::vector<std::string>& parts, const std::string& output) {
+  char here[4096], program[4096];
+  const std::string folder = getcwd(here, sizeof here) ? here : ".";
+  const ssize_t length = readlink("/proc/self/exe", program, sizeof program - 1);
+  std::string command = "cd " + shellQuoted(folder) + " && " +
+                        (length > 0 ? shellQuoted(std::string(program, size_t(length))) : std::string("./zept_record")) +
+                        " --join " + shellQuoted(output);
+  for (const std::string& part : parts) command += " " + shellQuoted(part);
+  return command;
 }
