@@ -16,41 +16,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-// A run folder with the recorder and the stage's DATA, made by a run that
-// only prints the scenes.
-RecordRun makeRecorderFolder(const char* tag) { return runRecorder(tag, {"--print-scenes"}, "", true, 30); }
-
-// A shell script run in the folder's bin/ (the recorder is ./zept_record there).
-RunResult runScript(const RecordRun& folder, const std::string& script, double timeoutSeconds = 300) {
-  RunOptions options;
-  options.argv = {"/bin/sh", "-c", script};
-  options.workingDirectory = folder.root + "/bin";
-  options.timeoutSeconds = timeoutSeconds;
-  return runAndWait(options);
-}
-
-std::vector<std::string> namesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::recursive_directory_iterator(folder)) names.push_back(entry.path().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-std::vector<std::string> namesContaining(const std::string& folder, const std::string& part) {
-  std::vector<std::string> found;
-  for (const std::string& name : namesIn(folder))
-    if (fs::path(name).filename().string().find(part) != std::string::npos) found.push_back(name);
-  return found;
-}
-
-// A folder holding a stand-in ffmpeg (and the real ffprobe), first on PATH.
-std::string toolsWithFfmpeg(const std::string& script) {
-  const std::string tools = makeTempDir("record_exit_tools");
-  writeFile(tools + "/ffmpeg", "#!/bin/sh\n" + script);
-  fs::permissions(tools + "/ffmpeg", fs::perms::owner_all);
-  return tools;
-}
-
 bool processExists(const std::string& pidText) {
   const std::string pid = pidText.substr(0, pidText.find('\n'));
   return !pid.empty() && fs::exists("/proc/" + pid);
@@ -223,4 +188,197 @@ TEST(RecordExit, AFullDiskStopsTheRunNamingTheFile) {
     }
     if (!HasFailure()) removeRunFolder(folder.root);
   }
+}
+
+// Ctrl-C at a terminal reaches its whole process group. The recorder's
+// tools have groups of their own, so the stop is the recorder's to carry
+// out: one line saying so, not first a line that ffmpeg stopped taking
+// frames.
+TEST(RecordExit, CtrlCAtATerminalSaysOneThing) {
+  const RecordRun folder = makeRecorderFolder("record_exit_ctrlc");
+  const RunResult run = runScript(
+      folder, "setsid ./zept_record --fps 10 --size 64x48 --from 2 --to 100 ../clip.mp4 > /dev/null 2> ../err.txt &"
+              " pid=$!\n"
+              "n=0; while ! grep -q '%, ' ../err.txt && [ $n -lt 300 ]; do sleep 0.1; n=$((n+1)); done\n"
+              "sleep 0.5; kill -INT -$pid; wait $pid; echo $?\n");
+  ASSERT_TRUE(run.exited);
+  const std::string err = readFile(folder.root + "/err.txt");
+  EXPECT_EQ(run.out, "130\n") << err;
+  // Its own lines, but for the progress line.
+  std::vector<std::string> said;
+  std::istringstream lines(err);
+  std::string line;
+  while (std::getline(lines, line))
+    if (line.rfind("zept_record: ", 0) == 0 && line.find("%, ") == std::string::npos &&
+        line.find("reaching") == std::string::npos)
+      said.push_back(line);
+  EXPECT_EQ(said, std::vector<std::string>{"zept_record: interrupted (Interrupt); unfinished files removed"}) << err;
+  EXPECT_EQ(namesContaining(folder.root, "clip.mp4"), std::vector<std::string>{});
+  if (!HasFailure()) removeRunFolder(folder.root);
+}
+
+// SIGTERM at any moment of a --jobs run (its start, the forks and execs of
+// its children, their first frames, the join) is obeyed: every process of
+// the run is gone within 2 s and it ends with 143 leaving nothing behind,
+// or, when the stop came once the video was complete, with 0 and a whole
+// video. The moments are spread over the first 3 s and over the join, the
+// end of an unstopped run.
+TEST(RecordExit, AStopAtAnyMomentEndsEveryProcessOrLeavesAWholeVideo) {
+  const RecordRun folder = makeRecorderFolder("record_exit_moments");
+  const std::string command = "./zept_record --fps 10 --size 64x48 --from 2 --to 3 --jobs 4 ../clip.mp4";
+  const RunResult timed = runScript(folder, "start=$(date +%s%N); " + command +
+                                                " > /dev/null 2>&1; echo $(( ($(date +%s%N) - start) / 1000000 ))");
+  ASSERT_TRUE(timed.exited);
+  const int whole = std::atoi(timed.out.c_str());
+  ASSERT_GT(whole, 0) << timed.out;
+  std::string moments;
+  for (int i = 0; i < 30; ++i) moments += std::to_string(i * 100) + " ";
+  for (int i = 0; i < 10; ++i) moments += std::to_string(std::max(0, whole - 600 + i * 80)) + " ";
+  // The processes of the run are those whose command line names its files.
+  const std::string script =
+      "files=\"$(cd .. && pwd)/clip\"\n"
+      "for ms in " + moments + "; do\n"
+      "  rm -f ../clip* ../err.txt\n"
+      "  " + command + " > /dev/null 2> ../err.txt & pid=$!\n"
+      "  sleep $(printf '%d.%03d' $((ms / 1000)) $((ms % 1000))); kill -TERM $pid 2> /dev/null; wait $pid; status=$?\n"
+      "  n=0; while pgrep -f \"$files\" > /dev/null && [ $n -lt 20 ]; do sleep 0.1; n=$((n+1)); done\n"
+      "  left=$(pgrep -f \"$files\" | wc -l); files_left=$(ls .. | grep -c '^clip')\n"
+      "  frames=$(ffprobe -v error -count_packets -select_streams v:0 -show_entries stream=nb_read_packets"
+      " -of csv=p=0 ../clip.mp4 2> /dev/null || echo none)\n"
+      "  echo \"$ms $status $left $files_left $frames $(tail -n 1 ../err.txt | tr ' ' _)\"\n"
+      "  pkill -f \"$files\" 2> /dev/null\n"
+      "done\n";
+  const RunResult run = runScript(folder, script, 900);
+  ASSERT_TRUE(run.exited);
+  std::istringstream lines(run.out);
+  std::string line;
+  int stopped = 0, finished = 0;
+  while (std::getline(lines, line)) {
+    std::istringstream words(line);
+    int ms = -1, status = -1, left = -1, filesLeft = -1;
+    std::string frames, said;
+    words >> ms >> status >> left >> filesLeft >> frames >> said;
+    SCOPED_TRACE("SIGTERM after " + std::to_string(ms) + " ms: " + line);
+    EXPECT_EQ(left, 0) << "a process of the run outlived it by 2 s";
+    if (status == 143) {
+      ++stopped;
+      EXPECT_EQ(filesLeft, 0);
+    } else {
+      ++finished;
+      EXPECT_EQ(status, 0);
+      EXPECT_EQ(filesLeft, 1);
+      EXPECT_EQ(frames, "10");
+    }
+  }
+  EXPECT_EQ(stopped + finished, 40) << run.out;
+  EXPECT_GT(stopped, 20) << run.out;
+  if (!HasFailure()) removeRunFolder(folder.root);
+}
+
+// ffmpeg keeps taking frames after its own writes fail, so the recorder
+// looks at the disk itself: on a disk filled to the last block, with a
+// stand-in ffmpeg that only reads its input, the run stops within moments
+// with status 1, the last line naming the part and the full disk, its
+// progress short of the end.
+TEST(RecordExit, AFullDiskIsSeenWhileTheEncoderStillTakesFrames) {
+  if (system("unshare -rm true > /dev/null 2>&1") != 0)
+    GTEST_SKIP() << "no mount namespace of our own here (unshare -rm), so no small file system to fill";
+  const RecordRun folder = makeRecorderFolder("record_exit_poll");
+  makeDirs(folder.root + "/full");
+  const std::string tools = toolsWithFfmpeg("exec cat > /dev/null\n");
+  writeFile(folder.root + "/poll.sh",
+            "mount -t tmpfs -o size=1m tmpfs ../full || exit\n"
+            "dd if=/dev/zero of=../full/filler bs=4k 2> /dev/null\n"
+            "PATH='" + tools + "':$PATH ./zept_record --fps 10 --size 64x48 --from 12 --to 60 " + folder.root +
+            "/full/clip.mp4 > /dev/null 2> ../err.txt\n"
+            "echo $?\n");
+  const RunResult run = runScript(folder, "unshare -rm /bin/sh ../poll.sh");
+  ASSERT_TRUE(run.exited);
+  const std::string err = readFile(folder.root + "/err.txt");
+  EXPECT_EQ(run.out, "1\n") << err;
+  const size_t end = err.find_last_not_of('\n');
+  ASSERT_NE(end, std::string::npos);
+  const size_t start = err.rfind('\n', end);
+  const std::string last = err.substr(start == std::string::npos ? 0 : start + 1);
+  EXPECT_NE(last.find(folder.root + "/full/clip.mp4.partial.mp4"), std::string::npos) << last;
+  EXPECT_NE(last.find("the disk is full"), std::string::npos) << last;
+  EXPECT_EQ(err.find("100%"), std::string::npos) << "the run went on to its end: " << err;
+  if (!HasFailure()) removeRunFolder(folder.root);
+  removeRunFolder(tools);
+}
+
+// A stop that has come by the time the recorder begins to wait for a tool
+// (here sent just after the tool started, the moment a race otherwise has
+// to hit) ends the tool and the run at once, as one during the wait does,
+// instead of the wait lasting the tool's whole work. The stand-in tools
+// dawdle 8 s before they become the real ones.
+TEST(RecordExit, AStopThatCameBeforeAWaitEndsTheToolAtOnce) {
+  // The join's ffmpeg dawdles; the ffprobe of the other folder does.
+  const std::string slowJoin =
+      toolsWithFfmpeg("case \"$*\" in *concat*) sleep 8;; esac\nexec /usr/bin/ffmpeg \"$@\"\n");
+  const std::string slowProbe = makeTempDir("record_tools");
+  writeFile(slowProbe + "/ffprobe", "#!/bin/sh\nsleep 8\nexec /usr/bin/ffprobe \"$@\"\n");
+  fs::permissions(slowProbe + "/ffprobe", fs::perms::owner_all);
+  struct Case {
+    const char* name;
+    const char* word;   // in the command line of the tool after whose start the stop comes
+    const char* jobs;
+  };
+  const Case cases[] = {
+      {"the check of the part", "ffprobe", "1"},
+      {"the join", "concat", "1"},
+      {"the join of --jobs", "concat", "2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RecordRun folder = makeRecorderFolder("record_exit_before_wait");
+    const std::string script =
+        "files=\"$(cd .. && pwd)/clip\"; start=$(date +%s%N)\n"
+        "PATH='" + (std::string(c.word) == "ffprobe" ? slowProbe : slowJoin) + "':$PATH LD_PRELOAD='" + ZEPT_STOP_MOMENT_LIBRARY + "' ZEPT_STOP_AFTER_SPAWN=" + c.word +
+        " ./zept_record --fps 10 --size 64x48 --from 2 --to 3 --jobs " + c.jobs + " ../clip.mp4 > /dev/null 2> ../err.txt\n"
+        "status=$?; ms=$(( ($(date +%s%N) - start) / 1000000 ))\n"
+        "n=0; while pgrep -f \"$files\" > /dev/null && [ $n -lt 20 ]; do sleep 0.1; n=$((n+1)); done\n"
+        "echo \"$status $ms $(pgrep -f \"$files\" | wc -l)\"; pkill -f \"$files\"; true\n";
+    const RunResult run = runScript(folder, script);
+    ASSERT_TRUE(run.exited);
+    std::istringstream said(run.out);
+    int status = -1, milliseconds = -1, left = -1;
+    said >> status >> milliseconds >> left;
+    const std::string err = readFile(folder.root + "/err.txt");
+    EXPECT_EQ(status, 143) << err;
+    EXPECT_LT(milliseconds, 6000) << "the wait lasted the tool's work";
+    EXPECT_EQ(left, 0) << "a tool of the run outlived it";
+    EXPECT_NE(err.find("interrupted (Terminated)"), std::string::npos) << err;
+    EXPECT_EQ(namesContaining(folder.root, "clip.mp4"), std::vector<std::string>{});
+    if (!HasFailure()) removeRunFolder(folder.root);
+  }
+  removeRunFolder(slowJoin);
+  removeRunFolder(slowProbe);
+}
+
+// A child of --jobs that is asked to stop between its fork and its exec
+// (here it asks its parent itself, which passes the stop on once) ends
+// then, as the program it is about to become would, instead of the stop
+// falling to a flag that exec wipes and the child recording its whole
+// stretch.
+TEST(RecordExit, AJobStoppedBeforeItBecomesTheProgramEnds) {
+  const RecordRun folder = makeRecorderFolder("record_exit_before_exec");
+  const std::string script =
+      "files=\"$(cd .. && pwd)/clip\"; start=$(date +%s%N)\n"
+      "LD_PRELOAD='" + std::string(ZEPT_STOP_MOMENT_LIBRARY) + "' ZEPT_STOP_BEFORE_EXEC=1"
+      " ./zept_record --fps 10 --size 64x48 --from 2 --to 120 --jobs 2 ../clip.mp4 > /dev/null 2> ../err.txt\n"
+      "status=$?; ms=$(( ($(date +%s%N) - start) / 1000000 ))\n"
+      "n=0; while pgrep -f \"$files\" > /dev/null && [ $n -lt 20 ]; do sleep 0.1; n=$((n+1)); done\n"
+      "echo \"$status $ms $(pgrep -f \"$files\" | wc -l)\"; pkill -f \"$files\"; true\n";
+  const RunResult run = runScript(folder, script);
+  ASSERT_TRUE(run.exited);
+  std::istringstream said(run.out);
+  int status = -1, milliseconds = -1, left = -1;
+  said >> status >> milliseconds >> left;
+  const std::string err = readFile(folder.root + "/err.txt");
+  EXPECT_EQ(status, 143) << err;
+  EXPECT_LT(milliseconds, 6000) << "a child recorded on after the stop";
+  EXPECT_EQ(left, 0);
+  EXPECT_EQ(namesContaining(folder.root, "clip.mp4"), std::vector<std::string>{});
+  if (!HasFailure()) removeRunFolder(folder.root);
 }

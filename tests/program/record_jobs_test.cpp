@@ -224,6 +224,13 @@ TEST(RecordJobs, StretchesRecordedApartAndJoinedMakeTheSameVideo) {
                            "' -c copy -map_metadata 0 -movflags use_metadata_tags ";
   ASSERT_EQ(system((copy + "-frames:v 10 '" + ten + "'").c_str()), 0);
   ASSERT_EQ(system((copy + "-metadata 'zept_part=2/2 23 41 10 0' '" + late + "'").c_str()), 0);
+  // And the second part encoded again at twice the size, its tag and frames kept.
+  const std::string larger = first.root + "/larger.mp4";
+  ASSERT_EQ(system(("ffmpeg -v error -nostdin -i '" + second.output +
+                    "' -map_metadata 0 -movflags use_metadata_tags -vf scale=iw*2:ih*2 -c:v libx264 "
+                    "-video_track_timescale 10 '" + larger + "'").c_str()),
+            0);
+  ASSERT_EQ(probeStream(larger, "video").frames, 18);
   const Join joins[] = {
       {"in order", {first.output, second.output}, 0, ""},
       {"the wrong order", {second.output, first.output}, 1, "stands 1 of 2"},
@@ -231,6 +238,7 @@ TEST(RecordJobs, StretchesRecordedApartAndJoinedMakeTheSameVideo) {
       {"a part cut short", {first.output, cut}, 1, cut.c_str()},
       {"a part cut to 10 frames", {first.output, ten}, 1, "holds 10 frames; stretch 2/2 (frames 22 to 40) has 18"},
       {"a part one frame late", {first.output, late}, 1, "starts at frame 23, not where the part before it ends"},
+      {"a part of another size", {first.output, larger}, 1, "has another size or frame rate than"},
   };
   for (const Join& j : joins) {
     SCOPED_TRACE(j.name);

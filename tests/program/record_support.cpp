@@ -2,6 +2,7 @@
 // times of the timeline, pictures through ImageMagick, and picture measures.
 #include "record_support.h"
 #include "fixtures.h"
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -215,4 +216,35 @@ double fractionDiffering(const Picture& a, const Picture& b, int levels) {
   long differing = 0;
   for (size_t i = 0; i < a.rgb.size(); ++i) differing += std::abs(int(a.rgb[i]) - int(b.rgb[i])) > levels;
   return double(differing) / double(a.rgb.size());
+}
+
+RecordRun makeRecorderFolder(const char* tag) { return runRecorder(tag, {"--print-scenes"}, "", true, 30); }
+
+RunResult runScript(const RecordRun& folder, const std::string& script, double timeoutSeconds) {
+  RunOptions options;
+  options.argv = {"/bin/sh", "-c", script};
+  options.workingDirectory = folder.root + "/bin";
+  options.timeoutSeconds = timeoutSeconds;
+  return runAndWait(options);
+}
+
+std::vector<std::string> namesContaining(const std::string& folder, const std::string& part) {
+  std::vector<std::string> found;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+    if (entry.path().filename().string().find(part) != std::string::npos) found.push_back(entry.path().string());
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+std::string toolsWithFfmpeg(const std::string& script) {
+  const std::string tools = makeTempDir("record_tools");
+  writeFile(tools + "/ffmpeg", "#!/bin/sh\n" + script);
+  std::filesystem::permissions(tools + "/ffmpeg", std::filesystem::perms::owner_all);
+  return tools;
+}
+
+long videoFrames(const std::string& video) {
+  const std::string counted = commandOutput("ffprobe -v error -count_packets -select_streams v:0 -show_entries "
+                                            "stream=nb_read_packets -of csv=p=0 '" + video + "' 2>/dev/null");
+  return counted.empty() || counted[0] < '0' || counted[0] > '9' ? -1 : std::stol(counted);
 }

@@ -26,6 +26,20 @@ std::vector<std::string> withStills(std::vector<std::string> args, const std::ve
 // Removes a run folder once its test has passed; a failed one stays for a look.
 void removeRunFolder(const std::string& root);
 
+// ---- Scripts in a run folder ------------------------------------------------
+// A run folder with the recorder and the stage's DATA, made by a run that
+// only prints the scenes.
+RecordRun makeRecorderFolder(const char* tag);
+// A shell script run in the folder's bin/ (the recorder is ./zept_record there).
+RunResult runScript(const RecordRun& folder, const std::string& script, double timeoutSeconds = 300);
+// Every file and folder below `folder` whose own name holds `part`, sorted.
+std::vector<std::string> namesContaining(const std::string& folder, const std::string& part);
+// A new folder holding a stand-in ffmpeg with this script's body (after
+// "#!/bin/sh"), to be put first on PATH; the real ffprobe stays in use.
+std::string toolsWithFfmpeg(const std::string& script);
+// The frames of a video's first video stream as ffprobe counts them; -1 when it cannot read it.
+long videoFrames(const std::string& video);
+
 // ---- The timeline ---------------------------------------------------------------
 // The show's times as the recorder reports them (zept_record --print-scenes,
 // read once): the loading frames, then each scene's start and length in
