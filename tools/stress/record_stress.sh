@@ -9,6 +9,10 @@
 #            LP_NUM_THREADS=1 zept_record --fps 16 --size 64x48 --from 18 --to 21 --stretch 4/4 OUT.mp4
 #   jobs     two children of --jobs, each seeking to its stretch:
 #            zept_record --fps 10 --size 64x48 --from 20 --to 23 --jobs 2 OUT.mp4
+# LP_NUM_THREADS in the environment replaces the stretch's 1 (0: llvmpipe
+# draws on the main thread alone); GLIBC_TUNABLES and LD_PRELOAD (glibc's
+# malloc checking: glibc.malloc.check=3 with libc_malloc_debug.so.0) reach
+# every run as they are.
 # A run is bad when its status is not 0 (a signal included), when it takes
 # longer than --timeout, or when its stderr says "corrupted", "Segmentation"
 # or "Aborted". Each command gives one summary line, with the load average
@@ -135,7 +139,7 @@ done
 # The command line of each command, OUT.mp4 last.
 command_words() {
   case "$1" in
-    stretch) echo "env LP_NUM_THREADS=1 ./zept_record --fps 16 --size 64x48 --from 18 --to 21 --stretch 4/4" ;;
+    stretch) echo "env LP_NUM_THREADS=${LP_NUM_THREADS:-1} ./zept_record --fps 16 --size 64x48 --from 18 --to 21 --stretch 4/4" ;;
     jobs) echo "./zept_record --fps 10 --size 64x48 --from 20 --to 23 --jobs 2" ;;
   esac
 }
