@@ -209,3 +209,9 @@ ProgressFigures jobsProgressFigures(const FrameRange& range, const std::vector<F
     if (stretches[i].count() > 0 && composed[i] >= stretches[i].first) reaching = false;
   return figuresOf(range, fps, reaching, rangeFramesDone(range, stretches, composed), wall);
 }
+
+std::string formatted(double value, const char* format) {
+  char text[64];
+  snprintf(text, sizeof text, format, value);
+  return text;
+}

@@ -171,3 +171,8 @@ ProgressFigures progressFigures(const FrameRange& range, int fps, uint64_t compo
 // reaching until one of them has begun its stretch's first frame.
 ProgressFigures jobsProgressFigures(const FrameRange& range, const std::vector<FrameRange>& stretches,
                                     const std::vector<uint64_t>& composed, int fps, double wall);
+
+// ---- Numbers in messages ---------------------------------------------------------
+// A number as printf's `format` writes it; "%g", the shortest, is how the
+// messages quote the command line's times back.
+std::string formatted(double value, const char* format = "%g");

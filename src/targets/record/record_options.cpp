@@ -72,12 +72,6 @@ bool looksLikeOtherVideo(const std::string& output) {
   return false;
 }
 
-std::string decimal(double value) {
-  char text[32];
-  snprintf(text, sizeof text, "%g", value);
-  return text;
-}
-
 std::string absolutePath(const std::string& path) {
   if (!path.empty() && path[0] == '/') return path;
   char here[4096];
@@ -450,16 +444,16 @@ int parseRecordOptions(int argc, char** argv, RecordSettings& s, uint64_t (*show
   // Every moment becomes a frame once, now that the rate is known; the show's
   // end at this rate says which of them the demo reaches.
   s.showFrames = showFramesAt(s.fps);
-  const std::string showEnd = decimal(double(s.showFrames) / s.fps);
+  const std::string showEnd = formatted(double(s.showFrames) / s.fps);
   if (stillFrame(s.from, s.fps) >= s.showFrames) {
-    error = "--from " + decimal(s.from) + " lies at or past the demo's end at " + showEnd + " s";
+    error = "--from " + formatted(s.from) + " lies at or past the demo's end at " + showEnd + " s";
     return -1;
   }
   // A --from inside the last frame's time leaves no frame to begin a range
   // with; a still there shows that last frame, so a folder of stills goes on.
   if (s.mode != RecordStills && frameAtOrAfter(s.from, s.fps) >= s.showFrames) {
-    error = "--from " + decimal(s.from) + " lies inside the demo's last frame, from " +
-            decimal(double(s.showFrames - 1) / s.fps) + " s to its end at " + showEnd +
+    error = "--from " + formatted(s.from) + " lies inside the demo's last frame, from " +
+            formatted(double(s.showFrames - 1) / s.fps) + " s to its end at " + showEnd +
             " s: no frame is left to begin with";
     return -1;
   }
@@ -467,12 +461,12 @@ int parseRecordOptions(int argc, char** argv, RecordSettings& s, uint64_t (*show
   for (double moment : r.stillMoments) {
     const uint64_t frame = stillFrame(moment, s.fps);
     if (moment < s.from || (s.to >= 0 && frame >= toFrame)) {
-      error = "--still " + decimal(moment) + " lies outside the recorded stretch (--from/--to): a still shows a " +
+      error = "--still " + formatted(moment) + " lies outside the recorded stretch (--from/--to): a still shows a " +
               "moment from --from on, before --to";
       return -1;
     }
     if (frame >= s.showFrames) {
-      error = "--still " + decimal(moment) + " lies past the demo's end at " + showEnd + " s";
+      error = "--still " + formatted(moment) + " lies past the demo's end at " + showEnd + " s";
       return -1;
     }
     s.stills.push_back({frame, moment});
@@ -491,7 +485,7 @@ int parseRecordOptions(int argc, char** argv, RecordSettings& s, uint64_t (*show
   // none, and such a run would record nothing.
   const FrameRange asked = askedRange(s);
   if (s.to >= 0 && asked.count() == 0) {
-    error = "--from " + decimal(s.from) + " to --to " + decimal(s.to) + " holds no frame at " +
+    error = "--from " + formatted(s.from) + " to --to " + formatted(s.to) + " holds no frame at " +
             std::to_string(s.fps) + " frames per second; --to must lie at least one frame after --from";
     return -1;
   }

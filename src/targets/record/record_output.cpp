@@ -28,12 +28,6 @@ RecordOutputRecord Output;
 // after the dynamic loader, before main.
 const double ProcessStartWall = wallSeconds();
 
-std::string text(double value, const char* format) {
-  char buffer[64];
-  snprintf(buffer, sizeof buffer, format, value);
-  return buffer;
-}
-
 void savePng(double seconds, const uint8_t* rgba) {
   const std::string path = stillPath(seconds, ".png");
   if (!writePng(path, rgba, Recording.width, Recording.height))
@@ -197,7 +191,7 @@ std::string finishOutputs() {
     return "the demo ended after " + std::to_string(composed) + " frames, but " + std::to_string(range.end) +
            " were counted for it at " + std::to_string(Recording.fps) + " frames per second";
   if (composed < range.end)
-    return "the demo ended at " + text(frameSeconds(composed), "%.3f") + " s, before the recording's end";
+    return "the demo ended at " + formatted(frameSeconds(composed), "%.3f") + " s, before the recording's end";
 
   if (Recording.mode == RecordVideo) {
     std::string problem;
@@ -262,7 +256,7 @@ std::string finishOutputs() {
   }
   for (size_t i = 0; i < Recording.stills.size(); ++i)
     if (!Output.stillSaved[i] && frameWanted(Recording, Recording.stills[i].frame))
-      return "the still at " + text(Recording.stills[i].seconds, "%.3f") + " s was not saved";
+      return "the still at " + formatted(Recording.stills[i].seconds, "%.3f") + " s was not saved";
   // Each picture went to the disk before its rename; the folder's names follow.
   if (!syncToDisk(Recording.output)) return "cannot write " + Recording.output + ": " + writeProblem(Recording.output, errno);
   return "";

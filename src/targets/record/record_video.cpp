@@ -30,12 +30,6 @@ struct PartRecord {
 };
 PartRecord Part;
 
-std::string text(double value, const char* format) {
-  char buffer[64];
-  snprintf(buffer, sizeof buffer, format, value);
-  return buffer;
-}
-
 // Runs `program` (ffmpeg or ffprobe) with these arguments; standard input from
 // `inputFd` (or /dev/null), standard output into `outputFd` (or /dev/null),
 // descriptor 3 from `thirdFd` when given ("pipe:3" for ffmpeg), its messages
@@ -269,7 +263,7 @@ std::string checkJoined(const std::string& path, const JoinedVideo& expected) {
     return "the joined file holds " + std::to_string(frames) + " video frames, not the parts' " +
            std::to_string(expected.frames);
   if (span < seconds - 0.5 / expected.fps || span > seconds + 0.5 / expected.fps)
-    return "the joined video lasts " + text(span, "%.3f") + " s, not the parts' " + text(seconds, "%.3f") + " s";
+    return "the joined video lasts " + formatted(span, "%.3f") + " s, not the parts' " + formatted(seconds, "%.3f") + " s";
   if (expected.withSound && !sound) return "the joined file has no sound";
   if (chapters != expected.chapters)
     return "the joined file has " + std::to_string(chapters) + " chapters, not " + std::to_string(expected.chapters);
@@ -493,9 +487,9 @@ bool joinParts(const std::vector<std::string>& parts, const std::string& output,
     const double delay = musicStart - videoStart;
     // Timestamps counted from the samples themselves: the Vorbis decoder's
     // own can stand some hundred samples off the sample count mid-stream.
-    const std::string filter = "[2:a]asetpts=N/SR/TB,atrim=start=" + text(delay < 0 ? -delay : 0, "%.6f") +
-                               ",asetpts=PTS-STARTPTS,adelay=delays=" + text(delay > 0 ? delay * 1000 : 0, "%.3f") +
-                               ":all=1,apad,atrim=end=" + text(duration, "%.6f") + "[sound]";
+    const std::string filter = "[2:a]asetpts=N/SR/TB,atrim=start=" + formatted(delay < 0 ? -delay : 0, "%.6f") +
+                               ",asetpts=PTS-STARTPTS,adelay=delays=" + formatted(delay > 0 ? delay * 1000 : 0, "%.3f") +
+                               ":all=1,apad,atrim=end=" + formatted(duration, "%.6f") + "[sound]";
     args.insert(args.end(), {"-i", sound.track, "-filter_complex", filter, "-map", "0:v", "-map", "[sound]",
                              "-c:a", "aac", "-b:a", "192k"});
   } else {
@@ -543,8 +537,8 @@ bool joinParts(const std::vector<std::string>& parts, const std::string& output,
   // parts' video copied, the sound at its 192 kbit/s) tells.
   const double needed = bytesOf(parts) + (withSound ? duration * 192000 / 8 : 0), free = freeBytes(output);
   if (!StopSignal && free >= 0 && free < needed)
-    problem = "the disk is full: the joined video needs about " + text(needed / 1048576, "%.1f") + " MB, and " +
-              text(free / 1048576, "%.1f") + " MB are free (" + strerror(ENOSPC) + ")";
+    problem = "the disk is full: the joined video needs about " + formatted(needed / 1048576, "%.1f") + " MB, and " +
+              formatted(free / 1048576, "%.1f") + " MB are free (" + strerror(ENOSPC) + ")";
   error = "ffmpeg failed to write " + output + ": " + problem;
   return false;
 }
