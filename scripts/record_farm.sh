@@ -43,7 +43,11 @@
 # (bash scripts/setup.sh installs them). The stretches are recorded in a
 # folder zept_farm_* of the hosts' login folders, and come back into a folder
 # .record_farm_* beside OUTPUT; both are removed when the run ends, after a
-# failure or a stop too (a host out of reach then keeps its own).
+# failure or a stop too (a host out of reach then keeps its own). Once every
+# part is back they are finished work: a join that fails (a full disk, say)
+# or is stopped leaves them in a folder named after OUTPUT (zept.parts for
+# zept.mp4; zept.parts.2 and on when that is taken), and one line names the
+# cause and the command that joins them.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 OPTIONS_ME=record_farm.sh
@@ -284,14 +288,14 @@ give_up() {
 }
 
 # Ctrl-C, SIGTERM and a hang-up: bash runs a trap only once the command in
-# the foreground is over, so parallel and the join run in the background and
-# the script waits for them, which a signal cuts short. parallel stops its
-# jobs on SIGINT (its SIGTERM does nothing until the first job starts, and
-# its SIGHUP only starts no new job; a freshly started parallel may not
-# listen yet, hence the repeats); parallel's jobs then stop the recorders over
-# their own connections, and the clean-up catches a host where that did not
-# happen. A terminal that is gone fails the last message, which changes
-# nothing.
+# the foreground is over, so parallel runs in the background and the script
+# waits for it (and reads what the join says), which a signal cuts short.
+# parallel stops its jobs on SIGINT (its SIGTERM does nothing until the first
+# job starts, and its SIGHUP only starts no new job; a freshly started
+# parallel may not listen yet, hence the repeats); parallel's jobs then stop
+# the recorders over their own connections, and the clean-up catches a host
+# where that did not happen. A stop while the parts are joined keeps them. A
+# terminal that is gone fails the last message, which changes nothing.
 farm=""
 joiner=""
 stop() {  # status
@@ -306,9 +310,51 @@ stop() {  # status
     kill -KILL "$farm" 2>/dev/null || true
     clean_hosts
   fi
-  [ -z "$joiner" ] || kill -TERM -"$joiner" 2>/dev/null || true
+  if [ -n "$joiner" ]; then
+    end_join
+    keep_parts "stopped" "this joins them into the video" "$1"
+  fi
   echo "$OPTIONS_ME: stopped; no video written" >&2 || true
   exit "$1"
+}
+# Ends the join at whatever step its start has reached. From its fork on it is
+# this script's child under one process id (setsid makes no process of its
+# own here, as the child leads no group), but it has a group of its own, which
+# its ffmpeg shares, only once setsid has run: so the TERM goes to the process
+# too, which dies of it while it is still the shell or setsid. The rest of the
+# group is waited for as well; what outlives ten seconds is killed.
+end_join() {
+  local i
+  kill -TERM -"$joiner" 2>/dev/null || true
+  kill -TERM "$joiner" 2>/dev/null || true
+  for ((i = 0; i < 100; i++)); do
+    kill -0 "$joiner" 2>/dev/null || kill -0 -"$joiner" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  kill -KILL -"$joiner" 2>/dev/null || true
+  kill -KILL "$joiner" 2>/dev/null || true
+  wait "$joiner" 2>/dev/null || true
+}
+# The parts are finished work, hours of it for a long video: a join that
+# failed or was stopped leaves them in a folder named after OUTPUT, and one
+# line says what went wrong and the command that joins them (it runs the
+# recorder from its bin folder, where it finds the sound track). The work
+# folder itself, its other files removed, becomes that folder: a rename needs
+# no room on a full disk. Where even that fails, the work folder stays.
+keep_parts() {  # what went wrong, what the command does, status
+  trap '' INT TERM HUP
+  local file kept n=1 command k
+  for file in "$work"/* "$work"/.[!.]*; do
+    case "${file##*/}" in part-[1-9]*.mp4) ;; *) rm -rf "$file" ;; esac
+  done
+  kept=${output%.*}.parts
+  while [ -e "$kept" ] || [ -L "$kept" ]; do n=$((n + 1)); kept=${output%.*}.parts.$n; done
+  mv -T "$work" "$kept" 2>/dev/null || kept=$work
+  trap - EXIT
+  command="cd $(quote "$stage/bin") && ./zept_record --join $(quote "$output")"
+  for ((k = 1; k <= count; k++)); do command+=" $(quote "$kept/part-$k.mp4")"; done
+  echo "$OPTIONS_ME: $1; no video written; the $count parts are kept in $kept, and $2: $command" >&2 || true
+  exit "$3"
 }
 trap 'stop 130' INT
 trap 'stop 143' TERM
@@ -351,27 +397,40 @@ done
 
 # The recorder here checks the parts and joins them with the sound, into a
 # file in the work folder that only a whole join renames to OUTPUT. Its group
-# of its own lets a stop end its ffmpeg with it. A part it refuses is named
-# with its stretch and host.
+# of its own lets a stop end its ffmpeg with it. Its messages come through a
+# pipe, not a file: on a full disk a file would lose the one that says so. A
+# stop that comes while the join starts is held until its process id is known
+# here. A part it refuses is named with its stretch and host. Whatever makes
+# the join fail, the parts are kept.
 parts=()
 for ((k = 1; k <= count; k++)); do parts+=("$work/part-$k.mp4"); done
 joined="$work/joined.mp4"
-(cd "$stage/bin" && exec setsid ./zept_record --join "$joined" "${parts[@]}") > /dev/null 2> "$work/join-err" &
+asked=""
+trap 'asked=130' INT
+trap 'asked=143' TERM
+trap 'asked=129' HUP
+exec {from_join}< <(cd "$stage/bin" && exec setsid ./zept_record --join "$joined" "${parts[@]}" 2>&1 > /dev/null)
 joiner=$!
+trap 'stop 130' INT
+trap 'stop 143' TERM
+trap 'stop 129' HUP
+[ -z "$asked" ] || stop "$asked"
+said=""
+while IFS= read -r line <&"$from_join"; do [ -z "$line" ] || said=$line; done
+exec {from_join}<&-
 status=0
 wait "$joiner" || status=$?
+trap '' INT TERM HUP
 joiner=""
+mended="once that is mended, this joins them into the video"
 if [ "$status" -ne 0 ]; then
-  said=$(tail -n 1 "$work/join-err")
   for ((k = 1; k <= count; k++)); do
     case "$said" in
       *"$work/part-$k.mp4 "*)
-        echo "$OPTIONS_ME: stretch $k of $count: the part from $(host_of "$k") does not join: ${said//"$work/"/}" >&2
-        give_up ;;
+        keep_parts "stretch $k of $count: the part from $(host_of "$k") does not join: ${said//"$work/"/}" "$mended" 1 ;;
     esac
   done
-  echo "$OPTIONS_ME: joining the stretches failed: $said" >&2
-  give_up
+  keep_parts "joining the stretches failed: ${said:-zept_record --join ended with status $status}" "$mended" 1
 fi
 mv "$joined" "$output"
 echo "$output"

@@ -7,8 +7,10 @@
 // a host that goes silent mid-run are named with their stretch; SIGTERM,
 // Ctrl-C and a hang-up end a run within seconds; none of these leaves a
 // video, a recorder or a folder behind. What the stretches note is shown
-// once. A command line that names a host like an option, or a machine
-// without ffmpeg or ffprobe, is refused before any host is reached.
+// once. A join that fails (a full disk) or is stopped, even as it starts,
+// keeps the parts and prints the command that finishes the video. A command
+// line that names a host like an option, or a machine without ffmpeg or
+// ffprobe, is refused before any host is reached.
 #include "record_support.h"
 #include "fixtures.h"
 #include <gtest/gtest.h>
@@ -168,13 +170,15 @@ std::string loginFolder() { return getpwuid(getuid())->pw_dir; }
 
 // What a farm run leaves in a folder: the stretches' folders on the hosts
 // (the login folder here, as the hosts are this machine, and /tmp where the
-// farm once kept them) and the work folder beside the video.
+// farm once kept them), the work folder beside the video and the parts kept
+// there.
 std::vector<std::string> farmFolders(const std::string& besideVideo) {
   std::vector<std::string> names;
   for (const std::string& folder : {std::string("/tmp"), loginFolder(), besideVideo})
     for (const auto& entry : fs::directory_iterator(folder)) {
       const std::string name = entry.path().filename().string();
-      if (name.rfind("zept_farm_", 0) == 0 || name.rfind(".record_farm_", 0) == 0)
+      if (name.rfind("zept_farm_", 0) == 0 || name.rfind(".record_farm_", 0) == 0 ||
+          (folder == besideVideo && name.find(".parts") != std::string::npos))
         names.push_back(entry.path().string());
     }
   std::sort(names.begin(), names.end());
@@ -293,6 +297,96 @@ std::string decoded(const std::string& video, const char* stream) {
   return r.status == 0 ? r.out : "ffmpeg failed: " + r.err;
 }
 
+// A stage whose recorder the test steers. Before a join, bin/zept_record
+// copies the parts it is given into `control` (given-1, given-2, ...); then,
+// each once when a file of `control` asks for it, "fill" fills the disk of
+// the folder it names (a file "filler" there) and "hold" writes its process
+// id into "joining" and waits for ever. Otherwise, and after a fill, the
+// stage's own recorder runs.
+std::string makeSteeredStage(const std::string& parent, const std::string& control) {
+  const std::string root = makeHostFolder(parent, "stage");
+  fs::rename(root + "/bin/zept_record", root + "/bin/zept_record.real");
+  writeFile(root + "/bin/zept_record",
+            "#!/bin/sh\nc='" + control +
+                "'\n"
+                "if [ \"$1\" = --join ]; then\n"
+                "  n=0\n"
+                "  for a; do n=$((n + 1)); [ $n -le 2 ] || cp \"$a\" \"$c/given-$((n - 2))\"; done\n"
+                "  if [ -f \"$c/fill\" ]; then\n"
+                "    d=$(cat \"$c/fill\"); rm \"$c/fill\"; dd if=/dev/zero of=\"$d/filler\" bs=64k 2>/dev/null\n"
+                "  fi\n"
+                "  if [ -f \"$c/hold\" ]; then\n"
+                "    rm \"$c/hold\"; echo $$ > \"$c/joining\"; while :; do sleep 1; done\n"
+                "  fi\n"
+                "fi\n"
+                "exec \"$(dirname \"$0\")/zept_record.real\" \"$@\"\n");
+  fs::permissions(root + "/bin/zept_record", fs::perms::owner_all, fs::perm_options::add);
+  return root;
+}
+
+// The line of a run that kept its parts: the whole line, the folder it names
+// and the command it gives (all empty when there is no such line).
+struct KeptParts {
+  std::string line, folder, command;
+};
+
+KeptParts keptParts(const std::string& err) {
+  KeptParts kept;
+  const std::string mark = " parts are kept in ", commandMark = "joins them into the video: ";
+  const size_t at = err.find(mark);
+  if (at == std::string::npos) return kept;
+  const size_t start = err.rfind('\n', at) == std::string::npos ? 0 : err.rfind('\n', at) + 1;
+  kept.line = err.substr(start, err.find('\n', at) - start);
+  const size_t folder = at - start + mark.size();
+  kept.folder = kept.line.substr(folder, kept.line.find(", and ", folder) - folder);
+  const size_t command = kept.line.find(commandMark);
+  if (command != std::string::npos) kept.command = kept.line.substr(command + commandMark.size());
+  return kept;
+}
+
+// The kept folder holds the parts the join was given (copied by the steered
+// stage), byte for byte, and nothing else.
+void expectGivenPartsIn(const std::string& folder, const std::string& control, int count) {
+  if (!fs::is_directory(folder)) {
+    ADD_FAILURE() << "no folder " << folder;
+    return;
+  }
+  std::vector<std::string> names, expected;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  for (int k = 1; k <= count; ++k) {
+    const std::string part = "part-" + std::to_string(k) + ".mp4";
+    expected.push_back(part);
+    const std::string given = readFile(control + "/given-" + std::to_string(k));
+    EXPECT_FALSE(given.empty()) << "the join was not given part " << k;
+    EXPECT_TRUE(readFile(folder + "/" + part) == given) << part << " is not the part that came back";
+  }
+  EXPECT_EQ(names, expected);
+}
+
+// The command a run printed, pasted into a shell elsewhere, makes the video:
+// the range's 48 frames, with sound.
+void expectCommandMakesVideo(const std::string& command, const std::string& video) {
+  ASSERT_NE(command, "");
+  RunResult made = shell(command, 300);
+  ASSERT_TRUE(made.exited);
+  EXPECT_EQ(made.status, 0) << command << "\n" << made.err;
+  const std::string streams = probe(video, "stream=codec_type,nb_read_frames");
+  EXPECT_NE(streams.find("codec_type=video\nnb_read_frames=48\n"), std::string::npos) << streams;
+  EXPECT_NE(streams.find("codec_type=audio"), std::string::npos) << streams;
+}
+
+// Waits up to `seconds` for no process to work in `folder`; those left.
+std::vector<pid_t> processesLeftIn(const std::string& folder, double seconds) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  std::vector<pid_t> left = processesIn(folder);
+  while (!left.empty() && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    left = processesIn(folder);
+  }
+  return left;
+}
+
 class RecordFarm : public testing::Test {
  protected:
   void SetUp() override {
@@ -392,7 +486,9 @@ TEST_F(RecordFarm, TwoHostsMakeTheVideoOfOneLocalRun) {
 // Each failure names the host and the stretch, ends with a status other than
 // 0, leaves a video that was there before as it was, and leaves nothing in
 // the hosts' folders. The part cut short is whole as far as rsync can tell
-// (the host wrote it so); the join's check of every part finds it.
+// (the host wrote it so); the join's check of every part finds it, and the
+// parts, which all came back, are kept beside the video with the command that
+// joins them once that stretch is recorded again.
 TEST_F(RecordFarm, AFailingHostIsNamedAndNoVideoIsWritten) {
   const std::string a = makeHostFolder(hosts, "a");
   // A recorder that says it recorded its stretch but wrote half the file.
@@ -408,11 +504,12 @@ TEST_F(RecordFarm, AFailingHostIsNamedAndNoVideoIsWritten) {
     std::string second;   // the host file's second line
     const char* host;     // the host the message names
     const char* says;     // and what it says of it
+    bool partsKept;       // every part came back, to be joined
   };
   const Case cases[] = {
-      {"a host without the program", "farm-b " + hosts + "/empty", "farm-b", "no program"},
-      {"a host nobody answers on", "farm-dead " + a, "farm-dead", "cannot reach"},
-      {"a stretch cut short", "farm-c " + cut, "farm-c", "farm-c"},
+      {"a host without the program", "farm-b " + hosts + "/empty", "farm-b", "no program", false},
+      {"a host nobody answers on", "farm-dead " + a, "farm-dead", "cannot reach", false},
+      {"a stretch cut short", "farm-c " + cut, "farm-c", "does not join", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -430,6 +527,20 @@ TEST_F(RecordFarm, AFailingHostIsNamedAndNoVideoIsWritten) {
     EXPECT_NE(said.find(c.says), std::string::npos) << said;
     EXPECT_EQ(farm.err.find("stretch 1 of 2: "), std::string::npos) << "stretch 1 did not fail: " << farm.err;
     EXPECT_EQ(readFile(video), "the video made before");
+    const KeptParts kept = keptParts(farm.err);
+    if (c.partsKept) {
+      EXPECT_EQ(kept.line, said);
+      EXPECT_EQ(kept.folder, hosts + "/farm.parts");
+      EXPECT_TRUE(fs::exists(hosts + "/farm.parts/part-1.mp4") && fs::exists(hosts + "/farm.parts/part-2.mp4"))
+          << kept.line;
+      EXPECT_NE(kept.command.find("--join '" + video + "' '" + hosts + "/farm.parts/part-1.mp4' '" + hosts +
+                                  "/farm.parts/part-2.mp4'"),
+                std::string::npos)
+          << kept.command;
+      fs::remove_all(hosts + "/farm.parts");
+    } else {
+      EXPECT_EQ(kept.line, "") << "no part was there to keep";
+    }
     EXPECT_EQ(farmFolders(hosts), before) << "the farm left folders behind";
   }
 }
@@ -526,6 +637,133 @@ TEST_F(RecordFarm, SigtermCtrlCAndHangUpEndTheRunWithinSeconds) {
     EXPECT_EQ(processesIn(hosts), std::vector<pid_t>{}) << "a recorder was left on a host";
     EXPECT_EQ(farmFolders(hosts), before) << "the farm left folders behind";
   }
+}
+
+// A stop while the parts are joined keeps them (they are finished work),
+// says where they are and gives the command that makes the video, which
+// does. So does a stop that comes as the join starts, before its process has
+// a group of its own (here a setsid on the PATH that takes its time): the
+// join ends with the script, and none starts after it.
+TEST_F(RecordFarm, AStopWhileJoiningKeepsThePartsAndEndsTheJoin) {
+  const std::string a = makeHostFolder(hosts, "a"), b = makeHostFolder(hosts, "b");
+  const std::string list = hostFile("farm-a " + a + "\nfarm-b " + b + "\n");
+  const std::string control = hosts + "/control";
+  makeDirs(control);
+  const std::string stage = makeSteeredStage(hosts, control);
+  const std::string slow = hosts + "/slow_setsid";
+  makeDirs(slow);
+  // It says it has begun only once a stop would end its pause too.
+  writeFile(slow + "/setsid", "#!/bin/sh\n[ \"$2\" = --join ] || exec /usr/bin/setsid \"$@\"\n"
+                              "sleep 30 & pause=$!\ntrap 'kill $pause; exit 143' TERM INT HUP\necho $$ > '" +
+                                  control + "/setsid'\nwait $pause\nexec /usr/bin/setsid \"$@\"\n");
+  fs::permissions(slow + "/setsid", fs::perms::owner_all, fs::perm_options::add);
+  struct Case {
+    const char* name;
+    int signal;
+    bool wholeGroup;    // to the script's process group, else to the script alone
+    int status;
+    bool beforeSetsid;  // as the join starts, else while it joins
+  };
+  const Case cases[] = {
+      {"SIGTERM as the join starts", SIGTERM, false, 143, true},
+      {"SIGTERM while it joins", SIGTERM, false, 143, false},
+      {"Ctrl-C while it joins", SIGINT, true, 130, false},
+      {"a hang-up while it joins", SIGHUP, true, 129, false},
+  };
+  const std::string video = hosts + "/farm.mp4";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* name : {"setsid", "joining", "given-1", "given-2"}) fs::remove(control + "/" + name);
+    writeFile(control + "/hold", "");
+    std::vector<std::string> environment;
+    if (c.beforeSetsid)
+      environment = {"PATH=" + slow + ":" + std::string(getenv("PATH") ? getenv("PATH") : "/usr/bin")};
+    auto farm = std::async(std::launch::async,
+                           [&] { return runFarm(ssh, {"--hosts", list, "--stage", stage}, video, 300, environment); });
+    if (!waitForFiles({control + (c.beforeSetsid ? "/setsid" : "/joining")}, 250))
+      FAIL() << "the join never began: " << farm.get().err;
+    const pid_t script = farmScript(video);
+    ASSERT_GT(script, 0);
+    kill(c.wholeGroup ? -script : script, c.signal);
+    const auto sent = std::chrono::steady_clock::now();
+    RunResult result = farm.get();
+    const double took = secondsSince(sent);
+
+    EXPECT_TRUE(result.exited);
+    EXPECT_EQ(result.status, c.status) << result.err;
+    EXPECT_LT(took, 30) << result.err;
+    EXPECT_EQ(result.out, "");
+    for (pid_t pid : processesLeftIn(stage, 3)) {
+      std::string line = readFile("/proc/" + std::to_string(pid) + "/cmdline");
+      std::replace(line.begin(), line.end(), '\0', ' ');
+      ADD_FAILURE() << "the join goes on: " << pid << " " << line;
+    }
+    EXPECT_FALSE(fs::exists(video));
+    const KeptParts kept = keptParts(result.err);
+    EXPECT_EQ(kept.line.rfind("record_farm.sh: stopped; no video written; the 2 parts are kept in ", 0), 0u)
+        << result.err;
+    EXPECT_EQ(kept.folder, hosts + "/farm.parts");
+    if (c.beforeSetsid) {
+      EXPECT_FALSE(fs::exists(control + "/given-1")) << "the join ran after all";
+      EXPECT_TRUE(fs::exists(hosts + "/farm.parts/part-1.mp4") && fs::exists(hosts + "/farm.parts/part-2.mp4"));
+    } else {
+      expectGivenPartsIn(hosts + "/farm.parts", control, 2);
+    }
+    fs::remove(control + "/hold");
+    expectCommandMakesVideo(kept.command, video);
+    fs::remove(video);
+    fs::remove_all(hosts + "/farm.parts");
+    EXPECT_EQ(farmFolders(hosts), before) << "the farm left folders behind";
+  }
+}
+
+// A join that fails, here on a disk filled just as it begins (a small tmpfs
+// as OUTPUT's folder), keeps the parts that came back, whole, in a folder
+// beside OUTPUT under a name nothing has yet, and ends with one line that
+// names the cause and gives the command that makes the video; that command,
+// pasted once the disk has room again, does. No OUTPUT is left, nor the work
+// folder.
+TEST_F(RecordFarm, AFailedJoinKeepsThePartsAndSaysHowToFinish) {
+  if (getuid() != 0) GTEST_SKIP() << "mounting a small disk needs root";
+  const std::string a = makeHostFolder(hosts, "a"), b = makeHostFolder(hosts, "b");
+  const std::string list = hostFile("farm-a " + a + "\nfarm-b " + b + "\n");
+  const std::string control = hosts + "/control";
+  makeDirs(control);
+  const std::string stage = makeSteeredStage(hosts, control);
+  const std::string disk = hosts + "/disk";
+  makeDirs(disk);
+  const RunResult mounted = shell("mount -t tmpfs -o size=8m zept_farm_test '" + disk + "'");
+  ASSERT_EQ(mounted.status, 0) << mounted.err;
+  struct Unmount {
+    std::string at;
+    ~Unmount() { shell("umount '" + at + "'"); }
+  } unmount{disk};
+  // An earlier run's kept parts, which stay as they are.
+  makeDirs(disk + "/farm.parts");
+  writeFile(disk + "/farm.parts/part-1.mp4", "an earlier run's part");
+  writeFile(control + "/fill", disk);
+  const std::string video = disk + "/farm.mp4";
+
+  RunResult farm = runFarm(ssh, {"--hosts", list, "--stage", stage}, video);
+  ASSERT_TRUE(farm.exited);
+  EXPECT_EQ(farm.status, 1) << farm.err;
+  EXPECT_EQ(farm.out, "");
+  EXPECT_FALSE(fs::exists(control + "/fill")) << "the join never began: " << farm.err;
+  const KeptParts kept = keptParts(farm.err);
+  EXPECT_EQ(kept.line.rfind("record_farm.sh: joining the stretches failed: zept_record: ", 0), 0u) << farm.err;
+  EXPECT_NE(kept.line.find("; no video written; the 2 parts are kept in "), std::string::npos) << kept.line;
+  EXPECT_EQ(farm.err.substr(farm.err.rfind('\n', farm.err.size() - 2) + 1), kept.line + "\n") << "not the last line";
+  EXPECT_EQ(kept.folder, disk + "/farm.parts.2");
+  expectGivenPartsIn(disk + "/farm.parts.2", control, 2);
+  EXPECT_EQ(readFile(disk + "/farm.parts/part-1.mp4"), "an earlier run's part");
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(disk)) left.push_back(entry.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"farm.parts", "farm.parts.2", "filler"})) << "no OUTPUT, no work folder";
+  EXPECT_EQ(farmFolders(hosts), before) << "the farm left folders behind";
+
+  fs::remove(disk + "/filler");
+  expectCommandMakesVideo(kept.command, video);
 }
 
 // What the stretches' recorders note is shown once, though each says it: here
