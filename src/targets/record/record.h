@@ -103,6 +103,9 @@ void logFrameCost(uint64_t frame, double wallCost, double cpuCost, bool drawn);
 std::string writeProblem(const std::string& path, int error);
 // Whether the disk holding `path` has no free block left for this process.
 bool diskFull(const std::string& path);
+// The bytes this process may still write on the disk that holds `path`
+// (root may use the reserve), or -1 when it cannot be told.
+double freeBytes(const std::string& path);
 
 // The file of the still at this moment: OUTPUT/SSS.SSS followed by `suffix`.
 std::string stillPath(double seconds, const char* suffix);
@@ -127,7 +130,25 @@ struct ProgressLineRecord {
 void writeProgressLine(ProgressLineRecord& line, const ProgressFigures& figures, bool last);
 void finishProgressLine(ProgressLineRecord& line);
 
-// ---- Video (record_video.cpp) ---------------------------------------------------------
+// ---- Tools (record_tools.cpp) -----------------------------------------------------------
+// Starts `program` (ffmpeg or ffprobe, found on the PATH) with these
+// arguments: standard input from `inputFd` (or /dev/null), standard output
+// into `outputFd` (or /dev/null), descriptor 3 from `thirdFd` when given
+// ("pipe:3"), its messages on our stderr, no other descriptor, a process
+// group of its own. Returns its pid, or -1 with errno set.
+pid_t startTool(const char* program, const std::vector<std::string>& arguments, int inputFd, int outputFd = -1,
+                int thirdFd = -1);
+// Waits until `fd` is ready for `events` or a stop has come, whichever is
+// first (both may be). Returns false when a stop has come.
+bool waitReadyOrStop(int fd, short events);
+// Everything ffprobe prints about `path` with these arguments, into
+// `listing`; false when it fails or a stop ends it.
+bool probeListing(const std::string& path, std::vector<std::string> arguments, std::string& listing);
+// A pipe already holding `text` and closed for writing, for a tool to read
+// as its descriptor 3; -1 when there is none.
+int pipeHolding(const std::string& text);
+
+// ---- Video (record_part.cpp, record_join.cpp) ---------------------------------------------
 // A video is made in two steps: the frames go through a pipe into ffmpeg,
 // which encodes them into a silent part (H.264 in MP4, each frame one tick of
 // 1/fps, so parts join without gaps); then the parts are joined by ffmpeg's
@@ -152,6 +173,14 @@ void abandonPart(const std::string& path);
 // Whether a finished part is whole: readable, tagged, with as many frames as
 // its tag says. False with `error` set.
 bool checkPart(const std::string& path, std::string& error);
+// What a part says about itself (its zept_part tag, its size and frames),
+// read by probePart; false with `error` set when it is not a whole part.
+struct PartInfo {
+  int stretch = 0, stretchCount = 0, fps = 0, width = 0, height = 0;
+  unsigned long long first = 0, end = 0, frames = 0;
+  int open = 0;
+};
+bool probePart(const std::string& path, PartInfo& info, std::string& error);
 // Waits for a tool this process started. A stop signal meanwhile ends the
 // tool (SIGTERM) and the wait; -1 then, or when it did not exit by itself.
 int waitForTool(pid_t pid);

@@ -71,13 +71,16 @@ bool syncFolderOf(const std::string& path) {
   return syncToDisk(slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash));
 }
 
-bool diskFull(const std::string& path) {
+double freeBytes(const std::string& path) {
   // The folder's file system, as this user may fill it (root may use the reserve).
   const size_t slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   struct statvfs disk;
-  return statvfs(folder.c_str(), &disk) == 0 && (geteuid() == 0 ? disk.f_bfree : disk.f_bavail) == 0;
+  if (statvfs(folder.c_str(), &disk) != 0) return -1;
+  return double(geteuid() == 0 ? disk.f_bfree : disk.f_bavail) * double(disk.f_frsize);
 }
+
+bool diskFull(const std::string& path) { return freeBytes(path) == 0; }
 
 std::string writeProblem(const std::string& path, int error) {
   if (error == ENOSPC || diskFull(path)) return std::string("the disk is full (") + strerror(ENOSPC) + ")";
