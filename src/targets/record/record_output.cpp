@@ -232,9 +232,11 @@ std::string finishOutputs() {
       if (!renamed) return "cannot write " + Recording.output + ": " + strerror(error);
       syncFolderOf(Recording.output);
     } else {
-      // The finished part takes a name of its own before the join: a join
-      // that fails (a full disk is the likeliest cause, since it needs as
-      // much room again) leaves it there to be joined once that is mended.
+      // The finished part, once it reads back whole, takes a name of its own
+      // before the join: a join that fails (a full disk is the likeliest
+      // cause, since it needs as much room again) leaves it there to be
+      // joined once that is mended. A part that is not whole goes.
+      if (!checkPart(Output.part, problem)) return problem;
       if (!syncToDisk(Output.part)) return "cannot write " + Output.part + ": " + writeProblem(Output.part, errno);
       const std::string finished = Recording.output + ".part.mp4";
       if (rename(Output.part.c_str(), finished.c_str()) != 0)
