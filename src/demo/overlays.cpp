@@ -71,42 +71,22 @@ void drawOverlays() {
   glBlendFunc(GL_ONE, GL_ONE);
   glEnable(GL_TEXTURE_2D);
   // Screen fractions: x 0..1 left to right, y 0..1 top to bottom.
-  glMatrixMode(GL_PROJECTION);
-  glPushMatrix();
-  glLoadIdentity();
-  glOrtho(0, 1, 1, 0, -1, 1);
-  glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
-  glLoadIdentity();
+  begin2DPass(1, 1);
 
   for (unsigned id = 0; id < overlayIdsInUse; ++id) {
     OverlayEntry& entry = OverlayTable[id];
     if (entry.visible != 1) continue;
     OverlaySprite& s = entry.sprite;
     glideOverlay(s, m);
-    glBindTexture(GL_TEXTURE_2D, TextureNames[uint32_t(entry.textureId)]);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    bindLinear(TextureNames[uint32_t(entry.textureId)]);
     glColor4f(s.red, s.green, s.blue, s.alpha);
-    // Pictures are stored bottom row first, so t = 1 belongs at the top edge.
-    glBegin(GL_QUADS);
-    glTexCoord2f(0, 1);
-    glVertex2f(s.x, s.y);
-    glTexCoord2f(0, 0);
-    glVertex2f(s.x, s.y + s.height);
-    glTexCoord2f(1, 0);
-    glVertex2f(s.x + s.width, s.y + s.height);
-    glTexCoord2f(1, 1);
-    glVertex2f(s.x + s.width, s.y);
-    glEnd();
+    drawQuad({s.x, s.y, s.x + s.width, s.y + s.height});
   }
 
   // Depth testing stays off: the frame switches it on again itself.
   glDisable(GL_BLEND);
   glDisable(GL_TEXTURE_2D);
-  glMatrixMode(GL_PROJECTION);
-  glPopMatrix();
-  glMatrixMode(GL_MODELVIEW);
-  glPopMatrix();
+  end2DPass();
 }
 
 void stepFade() {

@@ -2,7 +2,8 @@
 // a ring of five small textures, the composite of the copy, two enlarged
 // copies and the glow layers with the fade's tint, and the seven-frame
 // transition after a camera cut. The plan of each frame (detail level, cut,
-// alphas) is arithmetic apart from the drawing, so tests check it alone.
+// alphas) is arithmetic apart from the drawing, so tests check it alone. The
+// 2D pass and its textured quad are the demo's overlays' too.
 #include "render/render.h"
 #include "assets/assets.h"
 #include "base/base.h"
@@ -10,11 +11,9 @@
 
 FramePostState FramePost = {0, 0, 0, 0.0f, 8.0f, 0, {0, 0, 0}, double(1.9f)};
 
-namespace {
-constexpr double CutDistance = 300;
-
 void drawQuad(const QuadRect& r) {
-  // Texture t = 1 at the top: the copy's first row is the bottom of the frame.
+  // Texture t = 1 at the top: the copy's first row is the bottom of the frame,
+  // as a picture's first row is its bottom.
   glBegin(GL_QUADS);
   glTexCoord2f(0, 1);
   glVertex2f(r.left, r.top);
@@ -27,8 +26,6 @@ void drawQuad(const QuadRect& r) {
   glEnd();
 }
 
-// A 2D pass over an orthographic space with y downward. Both matrices are
-// pushed, so end2DPass puts the stacks back as deep as they were.
 void begin2DPass(double width, double height) {
   glMatrixMode(GL_PROJECTION);
   glPushMatrix();
@@ -50,6 +47,9 @@ void bindLinear(uint32_t texture) {
   glBindTexture(GL_TEXTURE_2D, texture);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
 }
+
+namespace {
+constexpr double CutDistance = 300;
 
 void copyScreen() {
   const int edge = int(ScreenCopySize);

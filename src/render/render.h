@@ -89,6 +89,16 @@ void advanceGlowRing(FramePostState& post, bool captured, bool transition);
 struct QuadRect {
   float left, top, right, bottom;
 };
+// The 2D passes over the frame (the post-processing's, the demo's overlays).
+// begin2DPass sets up an orthographic space of width x height with y downward
+// and pushes both matrices; end2DPass pops them, so the stacks end as deep as
+// they were.
+void begin2DPass(double width, double height);
+void end2DPass();
+// One textured rectangle, the texture upright: t = 1 at the top edge.
+void drawQuad(const QuadRect& r);
+// Binds a texture on the active unit and magnifies it linearly.
+void bindLinear(uint32_t texture);
 int renderSquareEdge();  // S: the smaller of the screen-copy edge and the screen height
 // The screen copy's rectangle on the 640 x 480 virtual screen, grown by
 // `enlarge` units on every side.
