@@ -70,7 +70,8 @@ bool useBufferMode(uint32_t first, uint32_t last) {
   if (st.slotHasBuffers != 1 || vertexBuffersAvailable != 1) return false;
   // The screen copy and the ground texture as base of a two-texture part are
   // drawn from the pool (their coordinates differ per unit there).
-  if (st.detailMode == 1 && (st.baseTextureId == 1 || st.baseTextureId == 2)) return false;
+  if (st.detailMode == 1 && (st.baseTextureId == TextureIdScreenCopy || st.baseTextureId == TextureIdGround))
+    return false;
   if (!partHasBufferRecord(st.currentSlot, st.currentPart)) return false;
   const PartBuffers& buffers = ModelStore.partBuffers[st.currentSlot][st.currentPart];
   // A part whose buffers could not be built is drawn from the pool. Buffers
