@@ -32,15 +32,7 @@ GLuint makeSolidTexture(float grey) {
   const unsigned char level = (unsigned char)(grey * 255.0f + 0.5f);
   unsigned char texels[2 * 2 * 3];
   std::memset(texels, level, sizeof texels);
-  GLuint name = 0;
-  glGenTextures(1, &name);
-  glBindTexture(GL_TEXTURE_2D, name);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 2, 2, 0, GL_RGB, GL_UNSIGNED_BYTE, texels);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  glBindTexture(GL_TEXTURE_2D, 0);
-  return name;
+  return makeRgbTexture(2, 2, texels);
 }
 
 void RenderScene::SetUp() {

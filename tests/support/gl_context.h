@@ -10,3 +10,7 @@
 bool ensureGlContext(int width = 512, int height = 512);
 // Reads the RGBA pixel at (x, y) of the current framebuffer (origin bottom left).
 void readPixel(int x, int y, unsigned char rgba[4]);
+// A texture of width x height RGB texels, tightly packed rows, the first row
+// the bottom one (as the engine's pictures); sampled nearest and clamped to
+// its edges. Returns its OpenGL name, with texture 0 bound again.
+GLuint makeRgbTexture(int width, int height, const unsigned char* texels);
