@@ -14,39 +14,46 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 namespace {
+// The loading phase on no overlays yet, each of its frames replaced by
+// `frame` (which sees the state the frame would draw); the demo's own frame
+// comes back afterwards.
+std::function<void()> loadingFrame;
+void runLoadingPhaseSeeing(std::function<void()> frame) {
+  std::memset(OverlayTable, 0, sizeof OverlayTable);
+  overlayIdsInUse = 0;
+  loadingFrame = std::move(frame);
+  void (*savedFrame)() = demoFrame;
+  demoFrame = [] { loadingFrame(); };
+  runLoadingPhase();
+  demoFrame = savedFrame;
+  loadingFrame = nullptr;
+}
+
 struct FrameSeen {
   float backgroundX, barWidth;
   int landscape;
   double loadScale;
   bool backgroundVisible, barVisible;
 };
-std::vector<FrameSeen>* frames;
-
-void recordLoadingFrame() {
-  frames->push_back({OverlayTable[OverlayLoadingBackground].sprite.x, OverlayTable[OverlayProgressBar].sprite.width, landscapeEnabled, LoadScale,
-                     OverlayTable[OverlayLoadingBackground].visible == 1, OverlayTable[OverlayProgressBar].visible == 1});
-}
 }  // namespace
 
 TEST(LoadingPhase, RunsEveryStepWithoutDataAndDrawsFifteenFrames) {
   ASSERT_TRUE(ensureGlContext());
   DataSandbox sandbox("loading");   // an empty DATA tree
-  std::memset(OverlayTable, 0, sizeof OverlayTable);
-  overlayIdsInUse = 0;
-  std::vector<FrameSeen> seen;
-  frames = &seen;
-  void (*savedFrame)() = demoFrame;
-  demoFrame = recordLoadingFrame;
   landscapeEnabled = 1;
   Camera.position[0] = 5, Camera.yaw = 30, Camera.pitch = 10, Camera.roll = 3;
-
-  runLoadingPhase();
-  demoFrame = savedFrame;
+  std::vector<FrameSeen> seen;
+  runLoadingPhaseSeeing([&] {
+    seen.push_back({OverlayTable[OverlayLoadingBackground].sprite.x, OverlayTable[OverlayProgressBar].sprite.width,
+                    landscapeEnabled, LoadScale, OverlayTable[OverlayLoadingBackground].visible == 1,
+                    OverlayTable[OverlayProgressBar].visible == 1});
+  });
 
   const float widths[15] = {0.08f, 0.1f, 0.17f, 0.21f, 0.22f, 0.5f, 0.7f, 0.74f,
                             0.77f, 0.8f, 0.84f, 0.88f, 0.91f, 0.94f, 0.96f};
@@ -140,7 +147,6 @@ struct StepSeen {
   std::map<int, LoadSeen> slots;          // loaded slots
   std::map<unsigned, OverlaySeen> overlays;  // overlays defined so far
 };
-std::vector<StepSeen>* stepsSeen;
 
 StepSeen snapshot() {
   StepSeen seen;
@@ -164,7 +170,6 @@ StepSeen snapshot() {
   }
   return seen;
 }
-void recordStep() { stepsSeen->push_back(snapshot()); }
 
 struct Load {
   int slot;
@@ -185,14 +190,8 @@ TEST(LoadingPhase, EachStepLoadsItsModelsAndDefinesItsOverlaysAsTheTableSays) {
     writeFile(sandbox.data(std::string("glm/") + ModelFiles[i] + ".glm"), assets_test::glmPart({}, 3 * (i + 1)));
   const uint8_t buffersBefore = vertexBuffersAvailable;
   assets_test::resetStore(4096, {SlotStatue, SlotRainbow, SlotSwirl, SlotOrbitCentre, SlotRingBase, SlotRingGroup, SlotStaticRing, SlotFirstBobbingRing, SlotFirstBobbingRing + 1, SlotFirstBobbingRing + 2, SlotFirstBobbingRing + 3, SlotFirstBobbingRing + 4, SlotFirstBobbingRing + 5, SlotLastRing, SlotLargeStatue});
-  std::memset(OverlayTable, 0, sizeof OverlayTable);
-  overlayIdsInUse = 0;
   std::vector<StepSeen> seen;
-  stepsSeen = &seen;
-  void (*savedFrame)() = demoFrame;
-  demoFrame = recordStep;
-  runLoadingPhase();
-  demoFrame = savedFrame;
+  runLoadingPhaseSeeing([&] { seen.push_back(snapshot()); });
   seen.push_back(snapshot());   // step 16 draws no frame: the state after the phase
 
   const float stripX[9] = {1.00f, 1.28f, 1.56f, 1.84f, 2.12f, 2.40f, 2.68f, 2.96f, 3.24f};
@@ -251,35 +250,23 @@ TEST(LoadingPhase, EachStepLoadsItsModelsAndDefinesItsOverlaysAsTheTableSays) {
   vertexBuffersAvailable = buffersBefore;
 }
 
-namespace {
 // ---- Pointer motion while loading ---------------------------------------------------
-std::vector<CameraRecord>* camerasSeen;
-int framesWithMotion = 0;
-
-// The frame pumps window events after its swap; here the pointer has moved
-// twice since the frame before.
-void frameWithPointerMotion() {
-  ++framesWithMotion;
-  mouseMotion(37 * framesWithMotion, 500 - 23 * framesWithMotion);
-  mouseMotion(11 * framesWithMotion, 7 * framesWithMotion);
-  camerasSeen->push_back(Camera);
-}
-}  // namespace
-
 TEST(LoadingPhase, PointerMotionLeavesTheWaitingCameraAtTheOriginLevel) {
   ASSERT_TRUE(ensureGlContext());
   DataSandbox sandbox("loading_pointer");
-  std::memset(OverlayTable, 0, sizeof OverlayTable);
-  overlayIdsInUse = 0;
   ScreenSize = {800, 600};
   pointerTurnsCamera = true;
   Camera.position[1] = 2, Camera.yaw = 30, Camera.pitch = 10, Camera.roll = 3;
   std::vector<CameraRecord> cameras;
-  camerasSeen = &cameras;
-  void (*savedFrame)() = demoFrame;
-  demoFrame = frameWithPointerMotion;
-  runLoadingPhase();
-  demoFrame = savedFrame;
+  int framesWithMotion = 0;
+  // The frame pumps window events after its swap; here the pointer has moved
+  // twice since the frame before.
+  runLoadingPhaseSeeing([&] {
+    ++framesWithMotion;
+    mouseMotion(37 * framesWithMotion, 500 - 23 * framesWithMotion);
+    mouseMotion(11 * framesWithMotion, 7 * framesWithMotion);
+    cameras.push_back(Camera);
+  });
   // Between the last loading step and the timeline's first frame.
   mouseMotion(3, 4);
   mouseMotion(640, 480);
