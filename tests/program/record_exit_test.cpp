@@ -311,13 +311,14 @@ TEST(RecordExit, AFullDiskIsSeenWhileTheEncoderStillTakesFrames) {
 // (here sent just after the tool started, the moment a race otherwise has
 // to hit) ends the tool and the run at once, as one during the wait does,
 // instead of the wait lasting the tool's whole work. The stand-in tools
-// dawdle 8 s before they become the real ones.
+// dawdle 60 s before they become the real ones; the whole run, recording
+// included, must end well before that.
 TEST(RecordExit, AStopThatCameBeforeAWaitEndsTheToolAtOnce) {
   // The join's ffmpeg dawdles; the ffprobe of the other folder does.
   const std::string slowJoin =
-      toolsWithFfmpeg("case \"$*\" in *concat*) sleep 8;; esac\nexec /usr/bin/ffmpeg \"$@\"\n");
+      toolsWithFfmpeg("case \"$*\" in *concat*) sleep 60;; esac\nexec /usr/bin/ffmpeg \"$@\"\n");
   const std::string slowProbe = makeTempDir("record_tools");
-  writeFile(slowProbe + "/ffprobe", "#!/bin/sh\nsleep 8\nexec /usr/bin/ffprobe \"$@\"\n");
+  writeFile(slowProbe + "/ffprobe", "#!/bin/sh\nsleep 60\nexec /usr/bin/ffprobe \"$@\"\n");
   fs::permissions(slowProbe + "/ffprobe", fs::perms::owner_all);
   struct Case {
     const char* name;
@@ -346,7 +347,7 @@ TEST(RecordExit, AStopThatCameBeforeAWaitEndsTheToolAtOnce) {
     said >> status >> milliseconds >> left;
     const std::string err = readFile(folder.root + "/err.txt");
     EXPECT_EQ(status, 143) << err;
-    EXPECT_LT(milliseconds, 6000) << "the wait lasted the tool's work";
+    EXPECT_LT(milliseconds, 30000) << "the wait lasted the tool's work";
     EXPECT_EQ(left, 0) << "a tool of the run outlived it";
     EXPECT_NE(err.find("interrupted (Terminated)"), std::string::npos) << err;
     EXPECT_EQ(namesContaining(folder.root, "clip.mp4"), std::vector<std::string>{});
@@ -366,7 +367,7 @@ TEST(RecordExit, AJobStoppedBeforeItBecomesTheProgramEnds) {
   const std::string script =
       "files=\"$(cd .. && pwd)/clip\"; start=$(date +%s%N)\n"
       "LD_PRELOAD='" + std::string(ZEPT_STOP_MOMENT_LIBRARY) + "' ZEPT_STOP_BEFORE_EXEC=1"
-      " ./zept_record --fps 10 --size 64x48 --from 2 --to 120 --jobs 2 ../clip.mp4 > /dev/null 2> ../err.txt\n"
+      " ./zept_record --fps 10 --size 64x48 --from 2 --to 185 --jobs 2 ../clip.mp4 > /dev/null 2> ../err.txt\n"
       "status=$?; ms=$(( ($(date +%s%N) - start) / 1000000 ))\n"
       "n=0; while pgrep -f \"$files\" > /dev/null && [ $n -lt 20 ]; do sleep 0.1; n=$((n+1)); done\n"
       "echo \"$status $ms $(pgrep -f \"$files\" | wc -l)\"; pkill -f \"$files\"; true\n";
@@ -377,7 +378,7 @@ TEST(RecordExit, AJobStoppedBeforeItBecomesTheProgramEnds) {
   said >> status >> milliseconds >> left;
   const std::string err = readFile(folder.root + "/err.txt");
   EXPECT_EQ(status, 143) << err;
-  EXPECT_LT(milliseconds, 6000) << "a child recorded on after the stop";
+  EXPECT_LT(milliseconds, 15000) << "a child recorded on after the stop";
   EXPECT_EQ(left, 0);
   EXPECT_EQ(namesContaining(folder.root, "clip.mp4"), std::vector<std::string>{});
   if (!HasFailure()) removeRunFolder(folder.root);
