@@ -92,7 +92,7 @@ TEST(LoadingPhase, RunsEveryStepWithoutDataAndDrawsFifteenFrames) {
   EXPECT_EQ(OverlayTable[OverlayProgressBar].sprite.height, 0.04f);
 
   // The logos wait off screen, invisible by their alpha.
-  for (unsigned id : {110u, 111u}) {
+  for (unsigned id : {OverlayOpeningLogo, OverlayClosingLogo}) {
     const OverlayEntry& e = OverlayTable[id];
     EXPECT_EQ(e.visible, 1) << id;
     EXPECT_EQ(e.sprite.x, -1.0f) << id;
@@ -100,17 +100,19 @@ TEST(LoadingPhase, RunsEveryStepWithoutDataAndDrawsFifteenFrames) {
     EXPECT_EQ(e.sprite.alpha, 0.0f) << id;
   }
   // The strip lines up right of the screen at two heights.
-  for (int k = 1; k <= 9; ++k) {
-    const OverlaySprite& s = OverlayTable[200 + k].sprite;
+  for (int k = 1; k <= StripPictureCount; ++k) {
+    const unsigned id = OverlayStripFirst + unsigned(k - 1);   // "ef_k.tga"
+    const OverlaySprite& s = OverlayTable[id].sprite;
     EXPECT_NEAR(s.x, 1 + 0.28 * (k - 1), 1e-6) << k;
     EXPECT_EQ(s.y, k % 2 == 1 ? 0.82f : 0.72f) << k;
     EXPECT_EQ(s.width, 0.24f);
     EXPECT_EQ(s.height, 0.18f);
     EXPECT_EQ(s.speed, 0.0f);
-    EXPECT_EQ(OverlayTable[200 + k].visible, 1);
+    EXPECT_EQ(OverlayTable[id].visible, 1);
   }
-  EXPECT_EQ(OverlayTable[200].visible, 0);
-  EXPECT_EQ(OverlayTable[210].visible, 0);
+  // Nothing on either side of the strip's ids.
+  EXPECT_EQ(OverlayTable[OverlayStripFirst - 1].visible, 0);
+  EXPECT_EQ(OverlayTable[OverlayStripFirst + StripPictureCount].visible, 0);
 }
 
 namespace {

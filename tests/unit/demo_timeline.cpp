@@ -211,7 +211,7 @@ struct HoldSeen {
   double eye[3], look[3];
   float fadeTarget, fadeCurrent;
   int landscape;
-  bool overlay110, overlay111, stripMoving;
+  bool openingLogoShown, closingLogoShown, stripMoving;
   int emitters;
   double position[3];
   float spinSpeed, rateIncrement;
@@ -235,9 +235,11 @@ void snapshotFrame() {
     h.fadeCurrent = FadeTint.current[0];
     h.landscape = landscapeEnabled;
     // On screen: visible and not fully transparent (the logos wait with alpha 0).
-    h.overlay110 = OverlayTable[110].visible == 1 && OverlayTable[110].sprite.alpha > 0;
-    h.overlay111 = OverlayTable[111].visible == 1 && OverlayTable[111].sprite.alpha > 0;
-    h.stripMoving = OverlayTable[201].sprite.speed > 0;
+    const OverlayEntry& opening = OverlayTable[OverlayOpeningLogo];
+    const OverlayEntry& closing = OverlayTable[OverlayClosingLogo];
+    h.openingLogoShown = opening.visible == 1 && opening.sprite.alpha > 0;
+    h.closingLogoShown = closing.visible == 1 && closing.sprite.alpha > 0;
+    h.stripMoving = OverlayTable[OverlayStripFirst].sprite.speed > 0;
     h.emitters = 0;
     for (const ParticleEmitter& e : ParticleEmitters) h.emitters += e.kind != 0;
     h.spinSpeed = TimelineAnimation.spinSpeed;
@@ -279,9 +281,11 @@ TEST_F(TimelineTest, WholeScriptInOrderOnAFakeClock) {
   std::memset(OverlayTable, 0, sizeof OverlayTable);
   std::memset(ParticleEmitters, 0, sizeof ParticleEmitters);
   // As the loading phase leaves things: logos defined off screen, landscape off.
-  defineOverlay(110, -1, -1, 1, 1, "elogo.tga", 1, 1, 1, 0);
-  defineOverlay(111, -1, -1, 1, 1, "vlogo.tga", 1, 1, 1, 0);
-  for (int k = 1; k <= 9; ++k) defineOverlay(200 + k, 1 + 0.28f * (k - 1), k % 2 ? 0.82f : 0.72f, 0.24f, 0.18f, "ef.tga", 1, 1, 1, 1);
+  defineOverlay(OverlayOpeningLogo, -1, -1, 1, 1, "elogo.tga", 1, 1, 1, 0);
+  defineOverlay(OverlayClosingLogo, -1, -1, 1, 1, "vlogo.tga", 1, 1, 1, 0);
+  for (int k = 1; k <= StripPictureCount; ++k)
+    defineOverlay(OverlayStripFirst + unsigned(k - 1), 1 + 0.28f * (k - 1), k % 2 ? 0.82f : 0.72f, 0.24f, 0.18f, "ef.tga",
+                  1, 1, 1, 1);
   landscapeEnabled = 0;
 
   std::vector<HoldSeen> seen;
@@ -423,8 +427,8 @@ TEST_F(TimelineTest, WholeScriptInOrderOnAFakeClock) {
     }
     EXPECT_EQ(h.fadeTarget, e.fade);
     EXPECT_EQ(h.landscape, e.landscape);
-    EXPECT_EQ(h.overlay110, e.scene == 2);
-    EXPECT_EQ(h.overlay111, e.scene == 6);
+    EXPECT_EQ(h.openingLogoShown, e.scene == 2);
+    EXPECT_EQ(h.closingLogoShown, e.scene == 6);
     EXPECT_EQ(h.emitters, e.scene >= 5 && i > 33 ? 14 : 0);
   }
 
@@ -438,9 +442,9 @@ TEST_F(TimelineTest, WholeScriptInOrderOnAFakeClock) {
   EXPECT_EQ(seen[8].fadeCurrent, 1.0f);
   EXPECT_NEAR(-seen[8].position[0], 248, 0.05);
   // The closing logo shows half transparent over the whole screen.
-  EXPECT_EQ(OverlayTable[111].sprite.x, 0.0f);
-  EXPECT_EQ(OverlayTable[111].sprite.alpha, 0.5f);
-  EXPECT_EQ(OverlayTable[111].sprite.width, 1.0f);
+  EXPECT_EQ(OverlayTable[OverlayClosingLogo].sprite.x, 0.0f);
+  EXPECT_EQ(OverlayTable[OverlayClosingLogo].sprite.alpha, 0.5f);
+  EXPECT_EQ(OverlayTable[OverlayClosingLogo].sprite.width, 1.0f);
 
   // The rings: speeds per hold, and the strip set moving after the first one.
   for (int i = 26; i <= 32; ++i) {
@@ -448,8 +452,8 @@ TEST_F(TimelineTest, WholeScriptInOrderOnAFakeClock) {
     EXPECT_EQ(seen[size_t(i)].rateIncrement, i <= 29 ? 0.02f : 0.01f) << i;
     EXPECT_EQ(seen[size_t(i)].stripMoving, i > 26) << i;
   }
-  for (int k = 1; k <= 9; ++k) {
-    const OverlaySprite& s = OverlayTable[200 + k].sprite;
+  for (int k = 1; k <= StripPictureCount; ++k) {
+    const OverlaySprite& s = OverlayTable[OverlayStripFirst + unsigned(k - 1)].sprite;
     EXPECT_EQ(s.targetX, -1.0f) << k;
     EXPECT_EQ(s.targetY, k % 2 ? 0.82f : 0.72f) << k;
     EXPECT_EQ(s.speed, 0.2f) << k;
