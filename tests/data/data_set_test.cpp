@@ -478,7 +478,7 @@ TEST_F(DataSet, SoundTrackLastsAboutThreeAndAHalfMinutesAndOpensQuietly) {
   std::string seconds = commandOutput("soxi -D '" + ogg + "' 2>/dev/null");
   ASSERT_FALSE(seconds.empty()) << "soxi could not read the track";
   double length = std::strtod(seconds.c_str(), nullptr);
-  EXPECT_GT(length, 188.2) << "shorter than the timeline";
+  EXPECT_GT(length, sceneStart(sceneCount()) + sceneLength(sceneCount())) << "shorter than the timeline";
   EXPECT_GT(length, 195.0);
   EXPECT_LT(length, 225.0);
   EXPECT_EQ(std::atoi(commandOutput("soxi -r '" + ogg + "'").c_str()), 44100);

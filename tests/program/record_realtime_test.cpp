@@ -134,8 +134,8 @@ TEST(RecordRealtime, LinuxProgramPlaysTheWholeDemoInRealTimeAndEndsByItself) {
   stopVirtualDisplay(display);
   ASSERT_TRUE(run.result.exited) << "killed after the timeout (signal " << run.result.signal << ")";
   EXPECT_EQ(run.result.status, 0);
-  // The holds are measured on the wall clock: 188.2 s after loading at least.
-  EXPECT_GE(run.result.exitSeconds, 188.2);
+  // The holds are measured on the wall clock: the timeline's length after loading at least.
+  EXPECT_GE(run.result.exitSeconds, timelineSeconds());
   const std::string closing = closingLines();
   ASSERT_GE(run.result.out.size(), closing.size());
   EXPECT_EQ(run.result.out.substr(run.result.out.size() - closing.size()), closing);

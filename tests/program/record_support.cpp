@@ -97,6 +97,11 @@ double sceneStart(int scene, int fps) {
   return double(t.loadingFrames) / fps + seconds;
 }
 
+double timelineSeconds() {
+  const ShowTimes& t = showTimes();
+  return t.sceneStart.empty() ? 0 : t.sceneStart.back() + t.sceneLength.back();
+}
+
 Picture loadPicture(const std::string& path, int width, int height) {
   Picture picture;
   const std::string ppm = makeTempDir("picture") + "/p.ppm";

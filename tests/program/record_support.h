@@ -53,6 +53,8 @@ int loadingFrames();
 // Virtual time at which scene n (1 to the last) begins, or the demo ends (the
 // last + 1), at this frame rate.
 double sceneStart(int scene, int fps);
+// The timeline's length in seconds, loading not counted: where its last scene ends.
+double timelineSeconds();
 
 // ---- Pictures ----------------------------------------------------------------------
 struct Picture {

@@ -1,5 +1,5 @@
 // The recorder's video: H.264 and AAC in an MP4 as long as the recorded
-// stretch (the whole demo: loading plus the timeline's 188.2 s), with the
+// stretch (the whole demo: loading plus the timeline's holds), with the
 // sound track laid under it from the frame at which the program starts the
 // music, checked with ffprobe and by decoding the sound.
 #include "record_support.h"
@@ -108,7 +108,7 @@ TEST(RecordVideo, WholeDemoLastsLoadingPlusTheTimelineWithTheTrackFromTheMusicSt
   EXPECT_EQ(p["audio.codec_name"], "aac");
   // Fifteen loading frames, then the timeline's holds: within one frame.
   ASSERT_FALSE(p["duration"].empty());
-  EXPECT_NEAR(std::stod(p["duration"]), musicStart() + 188.2, 1.0 / Fps + 0.001);
+  EXPECT_NEAR(std::stod(p["duration"]), musicStart() + timelineSeconds(), 1.0 / Fps + 0.001);
   // The progress lines the recorder writes into a pipe ("zept_record:  45%,
   // 87.2 s of 191.2 s, ..."): from the music start on, the total they count
   // toward is the video's length, so the percentage and the time left hold
