@@ -307,6 +307,31 @@ TEST(RecordExit, AFullDiskIsSeenWhileTheEncoderStillTakesFrames) {
   removeRunFolder(tools);
 }
 
+namespace {
+// How a run that was stopped ended: its status, how long it took, and how
+// many of its processes (those whose command line names its files) were
+// still there 2 s after it ended.
+struct StoppedRun {
+  int status = -1, milliseconds = -1, left = -1;
+  std::string err;
+};
+// Runs `environment` ./zept_record `options` ../clip.mp4 in the folder.
+StoppedRun runToBeStopped(const RecordRun& folder, const std::string& environment, const std::string& options) {
+  const std::string script =
+      "files=\"$(cd .. && pwd)/clip\"; start=$(date +%s%N)\n" + environment + " ./zept_record " + options +
+      " ../clip.mp4 > /dev/null 2> ../err.txt\n"
+      "status=$?; ms=$(( ($(date +%s%N) - start) / 1000000 ))\n"
+      "n=0; while pgrep -f \"$files\" > /dev/null && [ $n -lt 20 ]; do sleep 0.1; n=$((n+1)); done\n"
+      "echo \"$status $ms $(pgrep -f \"$files\" | wc -l)\"; pkill -f \"$files\"; true\n";
+  const RunResult run = runScript(folder, script);
+  StoppedRun stopped;
+  std::istringstream said(run.out);
+  said >> stopped.status >> stopped.milliseconds >> stopped.left;
+  stopped.err = readFile(folder.root + "/err.txt");
+  return stopped;
+}
+}  // namespace
+
 // A stop that has come by the time the recorder begins to wait for a tool
 // (here sent just after the tool started, the moment a race otherwise has
 // to hit) ends the tool and the run at once, as one during the wait does,
@@ -333,23 +358,15 @@ TEST(RecordExit, AStopThatCameBeforeAWaitEndsTheToolAtOnce) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const RecordRun folder = makeRecorderFolder("record_exit_before_wait");
-    const std::string script =
-        "files=\"$(cd .. && pwd)/clip\"; start=$(date +%s%N)\n"
-        "PATH='" + (std::string(c.word) == "ffprobe" ? slowProbe : slowJoin) + "':$PATH LD_PRELOAD='" + ZEPT_STOP_MOMENT_LIBRARY + "' ZEPT_STOP_AFTER_SPAWN=" + c.word +
-        " ./zept_record --fps 10 --size 64x48 --from 2 --to 3 --jobs " + c.jobs + " ../clip.mp4 > /dev/null 2> ../err.txt\n"
-        "status=$?; ms=$(( ($(date +%s%N) - start) / 1000000 ))\n"
-        "n=0; while pgrep -f \"$files\" > /dev/null && [ $n -lt 20 ]; do sleep 0.1; n=$((n+1)); done\n"
-        "echo \"$status $ms $(pgrep -f \"$files\" | wc -l)\"; pkill -f \"$files\"; true\n";
-    const RunResult run = runScript(folder, script);
-    ASSERT_TRUE(run.exited);
-    std::istringstream said(run.out);
-    int status = -1, milliseconds = -1, left = -1;
-    said >> status >> milliseconds >> left;
-    const std::string err = readFile(folder.root + "/err.txt");
-    EXPECT_EQ(status, 143) << err;
-    EXPECT_LT(milliseconds, 30000) << "the wait lasted the tool's work";
-    EXPECT_EQ(left, 0) << "a tool of the run outlived it";
-    EXPECT_NE(err.find("interrupted (Terminated)"), std::string::npos) << err;
+    const StoppedRun run = runToBeStopped(
+        folder,
+        "PATH='" + (std::string(c.word) == "ffprobe" ? slowProbe : slowJoin) + "':$PATH LD_PRELOAD='" +
+            ZEPT_STOP_MOMENT_LIBRARY + "' ZEPT_STOP_AFTER_SPAWN=" + c.word,
+        std::string("--fps 10 --size 64x48 --from 2 --to 3 --jobs ") + c.jobs);
+    EXPECT_EQ(run.status, 143) << run.err;
+    EXPECT_LT(run.milliseconds, 30000) << "the wait lasted the tool's work";
+    EXPECT_EQ(run.left, 0) << "a tool of the run outlived it";
+    EXPECT_NE(run.err.find("interrupted (Terminated)"), std::string::npos) << run.err;
     EXPECT_EQ(namesContaining(folder.root, "clip.mp4"), std::vector<std::string>{});
     if (!HasFailure()) removeRunFolder(folder.root);
   }
@@ -364,22 +381,12 @@ TEST(RecordExit, AStopThatCameBeforeAWaitEndsTheToolAtOnce) {
 // stretch.
 TEST(RecordExit, AJobStoppedBeforeItBecomesTheProgramEnds) {
   const RecordRun folder = makeRecorderFolder("record_exit_before_exec");
-  const std::string script =
-      "files=\"$(cd .. && pwd)/clip\"; start=$(date +%s%N)\n"
-      "LD_PRELOAD='" + std::string(ZEPT_STOP_MOMENT_LIBRARY) + "' ZEPT_STOP_BEFORE_EXEC=1"
-      " ./zept_record --fps 10 --size 64x48 --from 2 --to 185 --jobs 2 ../clip.mp4 > /dev/null 2> ../err.txt\n"
-      "status=$?; ms=$(( ($(date +%s%N) - start) / 1000000 ))\n"
-      "n=0; while pgrep -f \"$files\" > /dev/null && [ $n -lt 20 ]; do sleep 0.1; n=$((n+1)); done\n"
-      "echo \"$status $ms $(pgrep -f \"$files\" | wc -l)\"; pkill -f \"$files\"; true\n";
-  const RunResult run = runScript(folder, script);
-  ASSERT_TRUE(run.exited);
-  std::istringstream said(run.out);
-  int status = -1, milliseconds = -1, left = -1;
-  said >> status >> milliseconds >> left;
-  const std::string err = readFile(folder.root + "/err.txt");
-  EXPECT_EQ(status, 143) << err;
-  EXPECT_LT(milliseconds, 15000) << "a child recorded on after the stop";
-  EXPECT_EQ(left, 0);
+  const StoppedRun run =
+      runToBeStopped(folder, "LD_PRELOAD='" + std::string(ZEPT_STOP_MOMENT_LIBRARY) + "' ZEPT_STOP_BEFORE_EXEC=1",
+                     "--fps 10 --size 64x48 --from 2 --to 185 --jobs 2");
+  EXPECT_EQ(run.status, 143) << run.err;
+  EXPECT_LT(run.milliseconds, 15000) << "a child recorded on after the stop";
+  EXPECT_EQ(run.left, 0);
   EXPECT_EQ(namesContaining(folder.root, "clip.mp4"), std::vector<std::string>{});
   if (!HasFailure()) removeRunFolder(folder.root);
 }
