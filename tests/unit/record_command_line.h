@@ -2,6 +2,7 @@
 // zept_record reads its own, against a show of a known length.
 #pragma once
 #include "targets/record/record_choice.h"
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,16 +17,21 @@ inline std::vector<char*> commandLine(std::vector<std::string>& words) {
   return argv;
 }
 
-// The settings a command line gives, or the error it ends with.
+// Failed expectations name the outcome rather than print its bytes.
+inline void PrintTo(OptionsRead read, std::ostream* out) {
+  *out << (read == OptionsRead::Go ? "Go" : read == OptionsRead::Help ? "Help" : "Refused");
+}
+
+// What a command line comes to: the settings it gives, or the error it ends with.
 struct Parsed {
-  int status = 0;
+  OptionsRead read = OptionsRead::Go;
   std::string error;
   RecordSettings settings;
 };
 inline Parsed parse(std::vector<std::string> words) {
   std::vector<char*> argv = commandLine(words);
   Parsed p;
-  p.status = parseRecordOptions(int(argv.size()), argv.data(), p.settings, showFrames, p.error);
+  p.read = parseRecordOptions(int(argv.size()), argv.data(), p.settings, showFrames, p.error);
   return p;
 }
 

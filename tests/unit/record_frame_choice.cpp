@@ -161,7 +161,7 @@ TEST(RecordFrameChoice, AStretchKeepsItsOwnFramesAndEndsAtItsEnd) {
 
 TEST(RecordFrameChoice, StillsAreKeptAtTheirFramesAndInTheirStretchOnly) {
   Parsed p = parse({"--fps", "10", "--to", "10", "--still", "7.25", "--still", "2.3", "--still", "2.3", "dir"});
-  ASSERT_EQ(p.status, 0) << p.error;
+  ASSERT_EQ(p.read, OptionsRead::Go) << p.error;
   RecordSettings& s = p.settings;
   ASSERT_EQ(s.mode, RecordStills);
   ASSERT_EQ(s.stills.size(), 2u);          // ordered by frame, a moment given twice kept once
@@ -182,7 +182,7 @@ TEST(RecordFrameChoice, StillsAreKeptAtTheirFramesAndInTheirStretchOnly) {
   EXPECT_FALSE(frameDrawn(s, 60));
   // Two moments that show one frame each keep their own name.
   Parsed two = parse({"--fps", "10", "--still", "2.31", "--still", "2.3", "dir"});
-  ASSERT_EQ(two.status, 0) << two.error;
+  ASSERT_EQ(two.read, OptionsRead::Go) << two.error;
   ASSERT_EQ(two.settings.stills.size(), 2u);
   EXPECT_EQ(two.settings.stills[0].seconds, 2.3);
   EXPECT_EQ(two.settings.stills[1].frame, 23u);
@@ -231,11 +231,11 @@ TEST(RecordFrameChoice, StillsAndRangesAtTheirBoundsAreKeptOrRefusedUpFront) {
     SCOPED_TRACE(c.name);
     const Parsed p = parse(c.words);
     if (c.error) {
-      EXPECT_EQ(p.status, -1);
+      EXPECT_EQ(p.read, OptionsRead::Refused);
       EXPECT_NE(p.error.find(c.error), std::string::npos) << p.error;
       continue;
     }
-    ASSERT_EQ(p.status, 0) << p.error;
+    ASSERT_EQ(p.read, OptionsRead::Go) << p.error;
     const FrameRange r = askedRange(p.settings);
     EXPECT_EQ(r.first, c.first);
     EXPECT_EQ(r.end, c.end);
@@ -343,12 +343,12 @@ TEST(RecordFrameChoice, TimesAreCheckedAsTimesOfTheShowBeforeTheyBecomeFrames) {
     SCOPED_TRACE(line);
     const Parsed p = parse(c.words);
     if (!c.refusal.empty()) {
-      EXPECT_EQ(p.status, -1);
+      EXPECT_EQ(p.read, OptionsRead::Refused);
       EXPECT_EQ(p.error.substr(0, c.refusal.size()), c.refusal);
       continue;
     }
-    EXPECT_EQ(p.status, 0) << p.error;
-    if (p.status != 0) continue;
+    EXPECT_EQ(p.read, OptionsRead::Go) << p.error;
+    if (p.read != OptionsRead::Go) continue;
     const FrameRange r = askedRange(p.settings);
     EXPECT_EQ(r.first, c.first);
     EXPECT_EQ(r.end, c.end);
@@ -407,7 +407,7 @@ TEST(RecordFrameChoice, StillsOfDifferentFramesNeverShareAName) {
   // The command line names its stills so, all of them, whichever stretch keeps them.
   const Parsed p = parse({"--fps", "60", "--still", "1.0004", "--still", "0.9996", "--still", "12", "--stretch", "2/2",
                           "d"});
-  ASSERT_EQ(p.status, 0) << p.error;
+  ASSERT_EQ(p.read, OptionsRead::Go) << p.error;
   ASSERT_EQ(p.settings.stills.size(), 3u);
   EXPECT_EQ(p.settings.stills[0].name, "000.9996");
   EXPECT_EQ(p.settings.stills[1].name, "001.0004");

@@ -67,7 +67,7 @@ TEST(RecordCommandLine, EachValueLandsInItsOwnSettingInEitherSpelling) {
                                                   std::vector<std::string>{name + "=" + value, c.output}}) {
       SCOPED_TRACE(words[0]);
       const Parsed p = parse(words);
-      ASSERT_EQ(p.status, 0) << p.error;
+      ASSERT_EQ(p.read, OptionsRead::Go) << p.error;
       EXPECT_TRUE(c.read(p.settings));
     }
   }
@@ -88,10 +88,10 @@ TEST(RecordCommandLine, WholeNumbersAreReadToTheirBoundsAndRefusedPastThem) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    for (long long v : {c.low, c.high}) EXPECT_EQ(parse({c.name, std::to_string(v), "d"}).status, 0) << v;
+    for (long long v : {c.low, c.high}) EXPECT_EQ(parse({c.name, std::to_string(v), "d"}).read, OptionsRead::Go) << v;
     for (long long v : {c.low - 1, c.high + 1}) {
       const Parsed p = parse({c.name, std::to_string(v), "d"});
-      EXPECT_EQ(p.status, -1);
+      EXPECT_EQ(p.read, OptionsRead::Refused);
       EXPECT_EQ(p.error, std::string(c.refusal) + " not '" + std::to_string(v) + "'");
     }
   }
@@ -116,12 +116,12 @@ TEST(RecordCommandLine, SwitchesTurnOnTheirSettingAndTakeNoValue) {
     std::vector<std::string> words = {name, "--still", "1", "d"};
     if (name == "--print-scenes") words = {name};
     const Parsed p = parse(words);
-    ASSERT_EQ(p.status, 0) << p.error;
+    ASSERT_EQ(p.read, OptionsRead::Go) << p.error;
     EXPECT_TRUE(c.on(p.settings));
     EXPECT_FALSE(c.on(parse({"--still", "1", "d"}).settings));
     for (const char* value : {"=1", "="}) {
       const Parsed refused = parse({name + value, "d"});
-      EXPECT_EQ(refused.status, -1);
+      EXPECT_EQ(refused.read, OptionsRead::Refused);
       EXPECT_EQ(refused.error, "unknown option " + name + value);
     }
   }
@@ -134,7 +134,7 @@ TEST(RecordCommandLine, JoinTakesNoOptionOfARecording) {
       {"--fps", "10"},    {"--size", "64x48"}, {"--from", "1"},     {"--to", "2"},        {"--still", "1"},
       {"--seed", "7"},    {"--frame-log", "f"}, {"--jobs", "2"},     {"--stretch", "1/2"}, {"--dual"},
       {"--stages"},       {"--draw-all"},       {"--print-scenes"}};
-  ASSERT_EQ(parse({"--join", "all.mp4", "part.mp4"}).status, 0);
+  ASSERT_EQ(parse({"--join", "all.mp4", "part.mp4"}).read, OptionsRead::Go);
   for (const std::vector<std::string>& option : options) {
     SCOPED_TRACE(option[0]);
     std::vector<std::string> before = option, after = {"--join", "all.mp4", "part.mp4"};
@@ -142,7 +142,7 @@ TEST(RecordCommandLine, JoinTakesNoOptionOfARecording) {
     after.insert(after.end(), option.begin(), option.end());
     for (const std::vector<std::string>& words : {before, after}) {
       const Parsed p = parse(words);
-      EXPECT_EQ(p.status, -1);
+      EXPECT_EQ(p.read, OptionsRead::Refused);
       EXPECT_EQ(p.error, "--join takes only OUTPUT.mp4 and the parts; the size and rate come from the parts");
     }
   }
@@ -154,12 +154,12 @@ TEST(RecordCommandLine, AValueOptionAtTheEndOfTheLineNeedsAValue) {
                            "--stretch", "--join"}) {
     SCOPED_TRACE(name);
     const Parsed p = parse({"d", name});
-    EXPECT_EQ(p.status, -1);
+    EXPECT_EQ(p.read, OptionsRead::Refused);
     EXPECT_EQ(p.error, std::string(name) + " needs a value");
   }
   // A value that looks like an option is still the value, and refused as one.
   const Parsed p = parse({"--fps", "--size", "d"});
-  EXPECT_EQ(p.status, -1);
+  EXPECT_EQ(p.read, OptionsRead::Refused);
   EXPECT_EQ(p.error, "--fps takes a whole number of frames per second from 1 to 1000, not '--size'");
 }
 
@@ -168,24 +168,25 @@ TEST(RecordCommandLine, AValueOptionAtTheEndOfTheLineNeedsAValue) {
 TEST(RecordCommandLine, HelpStopsTheReadingUnlessAnEarlierWordWasRefused) {
   struct Case {
     std::vector<std::string> words;
-    int status;
+    OptionsRead read;
     const char* error;
   };
   const Case cases[] = {
-      {{"--help"}, 1, ""},
-      {{"-h"}, 1, ""},
-      {{"--fps", "30", "out.mp4", "--help"}, 1, ""},
-      {{"--help", "--fps", "x"}, 1, ""},
-      {{"--fps", "x", "--help"}, -1, "--fps takes a whole number of frames per second from 1 to 1000, not 'x'"},
-      {{"--help=all"}, -1, "unknown option --help=all"},
-      {{"-x", "--help"}, -1, "unknown option -x"},
+      {{"--help"}, OptionsRead::Help, ""},
+      {{"-h"}, OptionsRead::Help, ""},
+      {{"--fps", "30", "out.mp4", "--help"}, OptionsRead::Help, ""},
+      {{"--help", "--fps", "x"}, OptionsRead::Help, ""},
+      {{"--fps", "x", "--help"}, OptionsRead::Refused,
+       "--fps takes a whole number of frames per second from 1 to 1000, not 'x'"},
+      {{"--help=all"}, OptionsRead::Refused, "unknown option --help=all"},
+      {{"-x", "--help"}, OptionsRead::Refused, "unknown option -x"},
   };
   for (const Case& c : cases) {
     std::string line;
     for (const std::string& word : c.words) line += word + " ";
     SCOPED_TRACE(line);
     const Parsed p = parse(c.words);
-    EXPECT_EQ(p.status, c.status);
+    EXPECT_EQ(p.read, c.read);
     EXPECT_EQ(p.error, c.error);
   }
 }
@@ -202,7 +203,7 @@ TEST(RecordCommandLine, TheUsageListsOnlyOptionsTheReadingKnows) {
     SCOPED_TRACE(name);
     EXPECT_EQ(recordOptionTakesValue(name), takesValue);
     const Parsed p = parse({"d", name});
-    if (p.status == -1) EXPECT_EQ(p.error.find("unknown option"), std::string::npos) << p.error;
+    if (p.read == OptionsRead::Refused) EXPECT_EQ(p.error.find("unknown option"), std::string::npos) << p.error;
   }
   EXPECT_FALSE(recordOptionTakesValue("--speed"));
   EXPECT_FALSE(recordOptionTakesValue("--fps=30"));

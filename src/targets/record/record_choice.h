@@ -45,14 +45,16 @@ struct RecordSettings {
 };
 
 // ---- The command line --------------------------------------------------------
+// What the command line asks of the run: to go on with its settings, to print
+// the usage text (--help), or nothing, refused with a message.
+enum class OptionsRead { Go, Help, Refused };
 // Fills `settings` from the command line. `showFramesAt` counts the frames the
 // whole show composes at a frame rate (the engine's scripts on a virtual
 // clock); it is asked once the rate is known, so that moments past the
-// demo's end are found before anything runs. Returns 0 to go on, 1 when
-// --help asks for the usage text, -1 with `error` set when the line cannot be
-// used.
-int parseRecordOptions(int argc, char** argv, RecordSettings& settings, uint64_t (*showFramesAt)(int fps),
-                       std::string& error);
+// demo's end are found before anything runs. `error` is set when the line is
+// Refused: the first problem found in it.
+OptionsRead parseRecordOptions(int argc, char** argv, RecordSettings& settings, uint64_t (*showFramesAt)(int fps),
+                               std::string& error);
 // The text of --help: every option of the command line, from the same table
 // that reads them.
 std::string recordUsage();

@@ -18,12 +18,12 @@ int main(int argc, char** argv) {
   // frames, and the show's frames at the chosen rate say where it ends.
   Recording.loadingFrames = loadingFrameCount();
   std::string error;
-  const int parsed = parseRecordOptions(argc, argv, Recording, showFrameCount, error);
-  if (parsed == 1) {
+  const OptionsRead line = parseRecordOptions(argc, argv, Recording, showFrameCount, error);
+  if (line == OptionsRead::Help) {
     fputs(recordUsage().c_str(), stdout);
     endRecording(0);
   }
-  if (parsed < 0) {
+  if (line == OptionsRead::Refused) {
     // One line, status 2, and nothing written: a malformed line is the caller's mistake.
     fprintf(stderr, "zept_record: %s (see zept_record --help)\n", error.c_str());
     endRecording(2);

@@ -79,12 +79,14 @@ std::string absolutePath(const std::string& path) {
   return std::string(here) + "/" + path;
 }
 
-// What the options have read so far: the settings, and what the checks after
+// What the line has given so far: the settings, and what the checks after
 // the whole line still need.
 struct Reading {
   RecordSettings& s;
+  std::vector<std::string> outputs;   // the words that are no option: OUTPUT, or --join's parts
   std::vector<double> stillMoments;
   std::string joinOutput;
+  bool recordingOptions = false;      // any option of a recording, which --join does not take
   bool help = false;
 };
 
@@ -335,174 +337,271 @@ std::vector<std::string> stretchCommandLine(int argc, char** argv, int k, int n,
   return words;
 }
 
-int parseRecordOptions(int argc, char** argv, RecordSettings& s, uint64_t (*showFramesAt)(int fps),
-                       std::string& error) {
-  std::vector<std::string> outputs;
-  Reading r{s};
-  bool recordingOptions = false;   // any option of a recording, which --join does not take
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "-h") return 1;   // the one short name, --help's
-    if (arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
-      if (arg.size() > 1 && arg[0] == '-') {
-        error = "unknown option " + arg;
-        return -1;
-      }
-      outputs.push_back(arg);
-      continue;
-    }
-    // "--name value" or "--name=value"; a switch is only ever "--name".
-    const size_t eq = arg.find('=');
-    const std::string name = arg.substr(0, eq);
-    const RecordOption* option = findOption(name);
-    if (!option || (!option->value && eq != std::string::npos)) {
-      error = "unknown option " + arg;
-      return -1;
-    }
-    std::string value;
-    if (eq != std::string::npos) {
-      value = arg.substr(eq + 1);
-    } else if (option->value) {
-      if (i + 1 >= argc) {
-        error = name + " needs a value";
-        return -1;
-      }
-      value = argv[++i];
-    }
-    if (!option->read(*option, value, r, error)) return -1;
-    if (r.help) return 1;
-    if (option->ofRecording) recordingOptions = true;
-  }
 
-  if (!r.joinOutput.empty()) {
-    if (recordingOptions || s.dual || s.stages || s.drawAll || s.printScenes) {
-      error = "--join takes only OUTPUT.mp4 and the parts; the size and rate come from the parts";
-      return -1;
-    }
-    if (!endsWith(r.joinOutput, ".mp4")) {
-      error = "--join writes a video: OUTPUT must end in .mp4, not '" + r.joinOutput + "'";
-      return -1;
-    }
-    if (outputs.empty()) {
-      error = "--join needs the parts to join after OUTPUT.mp4";
-      return -1;
-    }
-    s.output = absolutePath(r.joinOutput);
-    for (const std::string& part : outputs) {
-      if (absolutePath(part) == s.output) {
-        error = "--join would write over its part '" + part + "'";
-        return -1;
-      }
-      s.parts.push_back(absolutePath(part));
-    }
-    s.mode = RecordJoin;
-    return 0;
-  }
+namespace {
+// The words of the line after the program's name, taken one by one.
+struct LineWords {
+  int count;
+  char** words;
+  int next = 1;
+  bool left() const { return next < count; }
+  std::string take() { return words[next++]; }
+};
 
-  if (s.printScenes) {
-    if (!outputs.empty()) {
-      error = "--print-scenes prints and stops; it takes no OUTPUT";
-      return -1;
+bool isLongOption(const std::string& word) { return word.size() >= 2 && word.compare(0, 2, "--") == 0; }
+
+// A word that is no long option: an OUTPUT (or a part for --join), unless it
+// is a short option, which the recorder has none of but --help's -h.
+bool readPlainWord(const std::string& word, Reading& r, std::string& error) {
+  if (word == "-h") {
+    r.help = true;
+    return true;
+  }
+  if (word.size() > 1 && word[0] == '-') {
+    error = "unknown option " + word;
+    return false;
+  }
+  r.outputs.push_back(word);
+  return true;
+}
+
+// "--name value" or "--name=value"; a switch is only ever "--name". The
+// option's own reading takes the value from there.
+bool readLongOption(const std::string& word, LineWords& words, Reading& r, std::string& error) {
+  const size_t eq = word.find('=');
+  const std::string name = word.substr(0, eq);
+  const RecordOption* option = findOption(name);
+  if (!option || (!option->value && eq != std::string::npos)) {
+    error = "unknown option " + word;
+    return false;
+  }
+  std::string value;
+  if (eq != std::string::npos) {
+    value = word.substr(eq + 1);
+  } else if (option->value) {
+    if (!words.left()) {
+      error = name + " needs a value";
+      return false;
     }
-    return 0;
+    value = words.take();
   }
-  if (outputs.size() != 1) {
-    error = outputs.empty() ? "no OUTPUT given (a .mp4 file or a folder for PNG stills)"
-                            : "more than one OUTPUT given: '" + outputs[0] + "' and '" + outputs[1] + "'";
-    return -1;
+  if (!option->read(*option, value, r, error)) return false;
+  if (option->ofRecording) r.recordingOptions = true;
+  return true;
+}
+
+// ---- The checks of the whole line, in the order parseRecordOptions asks them.
+
+// --join takes OUTPUT.mp4 and the parts alone: the size and rate come from the
+// parts, and none of them is OUTPUT itself.
+bool takeJoinParts(Reading& r, std::string& error) {
+  RecordSettings& s = r.s;
+  if (r.recordingOptions) {
+    error = "--join takes only OUTPUT.mp4 and the parts; the size and rate come from the parts";
+    return false;
   }
-  if (looksLikeOtherVideo(outputs[0])) {
-    error = "'" + outputs[0] + "' looks like a video, but the recorder makes videos only as .mp4; " +
+  if (!endsWith(r.joinOutput, ".mp4")) {
+    error = "--join writes a video: OUTPUT must end in .mp4, not '" + r.joinOutput + "'";
+    return false;
+  }
+  if (r.outputs.empty()) {
+    error = "--join needs the parts to join after OUTPUT.mp4";
+    return false;
+  }
+  s.output = absolutePath(r.joinOutput);
+  for (const std::string& part : r.outputs) {
+    if (absolutePath(part) == s.output) {
+      error = "--join would write over its part '" + part + "'";
+      return false;
+    }
+    s.parts.push_back(absolutePath(part));
+  }
+  s.mode = RecordJoin;
+  return true;
+}
+
+bool checkPrintScenesAlone(const Reading& r, std::string& error) {
+  if (!r.outputs.empty()) {
+    error = "--print-scenes prints and stops; it takes no OUTPUT";
+    return false;
+  }
+  return true;
+}
+
+// A video: no stills, and a size H.264 in 4:2:0 can hold, both sides even.
+bool checkVideo(const Reading& r, std::string& error) {
+  const RecordSettings& s = r.s;
+  if (!r.stillMoments.empty()) {
+    error = "--still saves PNG stills into a folder; OUTPUT must not end in .mp4";
+    return false;
+  }
+  if (s.width % 2 || s.height % 2) {
+    error = "a video needs an even width and height, not " + std::to_string(s.width) + "x" +
+            std::to_string(s.height);
+    return false;
+  }
+  return true;
+}
+
+// The one OUTPUT, and the mode its name asks for: a .mp4 video, else a folder
+// of every frame or of the stills.
+bool takeOutput(Reading& r, std::string& error) {
+  RecordSettings& s = r.s;
+  if (r.outputs.size() != 1) {
+    error = r.outputs.empty() ? "no OUTPUT given (a .mp4 file or a folder for PNG stills)"
+                              : "more than one OUTPUT given: '" + r.outputs[0] + "' and '" + r.outputs[1] + "'";
+    return false;
+  }
+  if (looksLikeOtherVideo(r.outputs[0])) {
+    error = "'" + r.outputs[0] + "' looks like a video, but the recorder makes videos only as .mp4; " +
             "give a name ending in .mp4, or a folder for PNG stills";
-    return -1;
+    return false;
   }
-  s.output = absolutePath(outputs[0]);
-  if (endsWith(s.output, ".mp4")) {
-    if (!r.stillMoments.empty()) {
-      error = "--still saves PNG stills into a folder; OUTPUT must not end in .mp4";
-      return -1;
-    }
-    // H.264 in 4:2:0 needs both sides even.
-    if (s.width % 2 || s.height % 2) {
-      error = "a video needs an even width and height, not " + std::to_string(s.width) + "x" +
-              std::to_string(s.height);
-      return -1;
-    }
-    s.mode = RecordVideo;
-  } else {
+  s.output = absolutePath(r.outputs[0]);
+  if (!endsWith(s.output, ".mp4")) {
     s.mode = r.stillMoments.empty() ? RecordEveryFrame : RecordStills;
+    return true;
   }
-  if (s.stages && r.stillMoments.empty()) {
+  if (!checkVideo(r, error)) return false;
+  s.mode = RecordVideo;
+  return true;
+}
+
+bool checkStagesHaveStills(const Reading& r, std::string& error) {
+  if (r.s.stages && r.stillMoments.empty()) {
     error = "--stages saves the stages of --still frames; give at least one --still";
-    return -1;
+    return false;
   }
+  return true;
+}
+
+bool checkToAfterFrom(const RecordSettings& s, std::string& error) {
   if (s.to >= 0 && s.to <= s.from) {
     error = "--to must come after --from";
-    return -1;
+    return false;
   }
+  return true;
+}
 
-  // Every moment becomes a frame once, now that the rate is known; the show's
-  // end at this rate says which of them the demo reaches.
-  s.showFrames = showFramesAt(s.fps);
-  const std::string showEnd = formatted(double(s.showFrames) / s.fps);
+// Where the show ends at this rate, as the messages give it.
+std::string showEndText(const RecordSettings& s) { return formatted(double(s.showFrames) / s.fps); }
+
+// --from lies before the show's end, and for a range before its last frame
+// begins: a --from inside the last frame's time leaves no frame to begin a
+// range with, while a still there shows that last frame, so a folder of
+// stills goes on.
+bool checkFromInShow(const RecordSettings& s, std::string& error) {
   if (stillFrame(s.from, s.fps) >= s.showFrames) {
-    error = "--from " + formatted(s.from) + " lies at or past the demo's end at " + showEnd + " s";
-    return -1;
+    error = "--from " + formatted(s.from) + " lies at or past the demo's end at " + showEndText(s) + " s";
+    return false;
   }
-  // A --from inside the last frame's time leaves no frame to begin a range
-  // with; a still there shows that last frame, so a folder of stills goes on.
   if (s.mode != RecordStills && frameAtOrAfter(s.from, s.fps) >= s.showFrames) {
     error = "--from " + formatted(s.from) + " lies inside the demo's last frame, from " +
-            formatted(double(s.showFrames - 1) / s.fps) + " s to its end at " + showEnd +
+            formatted(double(s.showFrames - 1) / s.fps) + " s to its end at " + showEndText(s) +
             " s: no frame is left to begin with";
-    return -1;
+    return false;
   }
-  const uint64_t toFrame = s.to >= 0 ? frameAtOrAfter(s.to, s.fps) : s.showFrames;
-  for (double moment : r.stillMoments) {
-    const uint64_t frame = stillFrame(moment, s.fps);
-    if (moment < s.from || (s.to >= 0 && frame >= toFrame)) {
-      error = "--still " + formatted(moment) + " lies outside the recorded stretch (--from/--to): a still shows a " +
-              "moment from --from on, before --to";
-      return -1;
-    }
-    if (frame >= s.showFrames) {
-      error = "--still " + formatted(moment) + " lies past the demo's end at " + showEnd + " s";
-      return -1;
-    }
-    s.stills.push_back({frame, moment});
+  return true;
+}
+
+// A still (at `frame`) shows a moment from --from on, before --to, that the show reaches.
+bool checkStill(const RecordSettings& s, double moment, uint64_t frame, std::string& error) {
+  if (moment < s.from || (s.to >= 0 && frame >= frameAtOrAfter(s.to, s.fps))) {
+    error = "--still " + formatted(moment) + " lies outside the recorded stretch (--from/--to): a still shows a " +
+            "moment from --from on, before --to";
+    return false;
   }
-  std::sort(s.stills.begin(), s.stills.end(), [](const StillShot& a, const StillShot& b) {
+  if (frame >= s.showFrames) {
+    error = "--still " + formatted(moment) + " lies past the demo's end at " + showEndText(s) + " s";
+    return false;
+  }
+  return true;
+}
+
+// The stills in the order of their frames, each moment once, each named.
+void orderAndNameStills(std::vector<StillShot>& stills) {
+  std::sort(stills.begin(), stills.end(), [](const StillShot& a, const StillShot& b) {
     return a.frame != b.frame ? a.frame < b.frame : a.seconds < b.seconds;
   });
-  s.stills.erase(std::unique(s.stills.begin(), s.stills.end(),
-                             [](const StillShot& a, const StillShot& b) { return a.seconds == b.seconds; }),
-                 s.stills.end());
+  stills.erase(std::unique(stills.begin(), stills.end(),
+                           [](const StillShot& a, const StillShot& b) { return a.seconds == b.seconds; }),
+               stills.end());
   // Named by all of them, so that every process of --jobs names them alike.
-  const std::vector<std::string> names = stillNames(s.stills);
-  for (size_t i = 0; i < s.stills.size(); ++i) s.stills[i].name = names[i];
+  const std::vector<std::string> names = stillNames(stills);
+  for (size_t i = 0; i < stills.size(); ++i) stills[i].name = names[i];
+}
 
-  // Frames start every 1/fps seconds: --from and --to a hair apart may hold
-  // none, and such a run would record nothing.
-  const FrameRange asked = askedRange(s);
-  if (s.to >= 0 && asked.count() == 0) {
+// Each --still, in the order given, becomes the frame that shows it.
+bool placeStills(Reading& r, std::string& error) {
+  RecordSettings& s = r.s;
+  for (double moment : r.stillMoments) {
+    const uint64_t frame = stillFrame(moment, s.fps);
+    if (!checkStill(s, moment, frame, error)) return false;
+    s.stills.push_back({frame, moment});
+  }
+  orderAndNameStills(s.stills);
+  return true;
+}
+
+// Frames start every 1/fps seconds: --from and --to a hair apart may hold
+// none, and such a run would record nothing.
+bool checkRangeHoldsAFrame(const RecordSettings& s, std::string& error) {
+  if (s.to >= 0 && askedRange(s).count() == 0) {
     error = "--from " + formatted(s.from) + " to --to " + formatted(s.to) + " holds no frame at " +
             std::to_string(s.fps) + " frames per second; --to must lie at least one frame after --from";
-    return -1;
+    return false;
   }
+  return true;
+}
+
+// --jobs runs the stretches itself, in processes of their own.
+bool checkJobsAlone(const RecordSettings& s, std::string& error) {
   if (s.jobs > 1 && s.stretchCount > 0) {
     error = "--jobs and --stretch do not go together: --jobs runs the stretches itself";
-    return -1;
+    return false;
   }
   if (s.jobs > 1 && !s.frameLog.empty()) {
     error = "--frame-log measures one process; leave out --jobs (or record one --stretch)";
-    return -1;
+    return false;
   }
+  return true;
+}
+
+// Every job or stretch gets a frame at least.
+bool checkPartsHaveFrames(const RecordSettings& s, std::string& error) {
   const int parts = s.jobs > 1 ? s.jobs : s.stretchCount;
-  if (parts > 1 && uint64_t(parts) > asked.count()) {
+  const uint64_t frames = askedRange(s).count();
+  if (parts > 1 && uint64_t(parts) > frames) {
     error = std::string(s.jobs > 1 ? "--jobs " : "--stretch K/") + std::to_string(parts) + " asks for more " +
-            (s.jobs > 1 ? "jobs" : "stretches") + " than the range has frames (" + std::to_string(asked.count()) +
-            ")";
-    return -1;
+            (s.jobs > 1 ? "jobs" : "stretches") + " than the range has frames (" + std::to_string(frames) + ")";
+    return false;
   }
-  return 0;
+  return true;
+}
+
+OptionsRead goOnIf(bool usable) { return usable ? OptionsRead::Go : OptionsRead::Refused; }
+}  // namespace
+
+OptionsRead parseRecordOptions(int argc, char** argv, RecordSettings& s, uint64_t (*showFramesAt)(int fps),
+                               std::string& error) {
+  // Each word in order, each option by its own reading. --help (or -h) ends
+  // the reading wherever it stands, even before words the checks of the whole
+  // line would refuse; a word refused before it still ends the run.
+  Reading r{s};
+  for (LineWords words{argc, argv}; words.left();) {
+    const std::string word = words.take();
+    if (!(isLongOption(word) ? readLongOption(word, words, r, error) : readPlainWord(word, r, error)))
+      return OptionsRead::Refused;
+    if (r.help) return OptionsRead::Help;
+  }
+  // Then the line as a whole, each check in turn: the first problem found is the one told.
+  if (!r.joinOutput.empty()) return goOnIf(takeJoinParts(r, error));
+  if (s.printScenes) return goOnIf(checkPrintScenesAlone(r, error));
+  if (!takeOutput(r, error) || !checkStagesHaveStills(r, error) || !checkToAfterFrom(s, error))
+    return OptionsRead::Refused;
+  // Every moment becomes a frame once, now that the rate is known; the show's
+  // end at this rate says which of them the demo reaches.
+  s.showFrames = showFramesAt(s.fps);
+  return goOnIf(checkFromInShow(s, error) && placeStills(r, error) && checkRangeHoldsAFrame(s, error) &&
+                checkJobsAlone(s, error) && checkPartsHaveFrames(s, error));
 }
