@@ -1,7 +1,8 @@
 // The recorder's choice of frames, from its command line and settings alone:
 // which frames a run keeps and draws, where a range ends, how it splits into
 // the stretches of --jobs and --stretch, how the renderer's threads are
-// shared out and how the stretches' progress adds up.
+// shared out and how the stretches' progress adds up; and which problem of a
+// line that has several is the one told.
 #include "record_command_line.h"
 #include "demo/demo.h"
 #include <gtest/gtest.h>
@@ -359,6 +360,65 @@ TEST(RecordFrameChoice, TimesAreCheckedAsTimesOfTheShowBeforeTheyBecomeFrames) {
       EXPECT_TRUE(frameWanted(p.settings, shot.frame)) << shot.seconds;
     }
     EXPECT_EQ(stills, c.stills);
+  }
+}
+
+// A line with two problems is refused for the one the reading meets first:
+// the words in order, then --join or --print-scenes, the OUTPUT and its mode,
+// the range, the moments against the show's end, the stills in the order
+// given, and last the processes. Most lines here have a problem a later
+// check finds too, so a check asked out of turn tells the wrong one.
+TEST(RecordFrameChoice, ALineIsRefusedForTheFirstProblemFound) {
+  struct Case {
+    std::vector<std::string> words;
+    std::string error;   // the whole message; empty when the line is used
+  };
+  const Case cases[] = {
+      {{"--fps", "0", "--size", "1x1"}, "--fps takes a whole number of frames per second from 1 to 1000, not '0'"},
+      {{"-x", "a.mkv"}, "unknown option -x"},
+      {{"a.mkv", "--bogus"}, "unknown option --bogus"},
+      {{"--size", "65x48", "d", "--still"}, "--still needs a value"},
+      {{"--join", "j.mkv", "p.mp4", "--print-scenes"},
+       "--join takes only OUTPUT.mp4 and the parts; the size and rate come from the parts"},
+      {{"--join", "j.mkv"}, "--join writes a video: OUTPUT must end in .mp4, not 'j.mkv'"},
+      {{"--join", "j.mp4", "p.mp4", "j.mp4", "q.mp4"}, "--join would write over its part 'j.mp4'"},
+      {{"--print-scenes", "a.mkv", "b.mkv"}, "--print-scenes prints and stops; it takes no OUTPUT"},
+      // --print-scenes prints and stops: nothing else of the line matters.
+      {{"--print-scenes", "--stages", "--from", "500", "--to", "1"}, ""},
+      {{"a.mkv", "b.mkv"}, "more than one OUTPUT given: 'a.mkv' and 'b.mkv'"},
+      {{"--still", "1", "a.mkv"},
+       "'a.mkv' looks like a video, but the recorder makes videos only as .mp4; give a name ending in .mp4, or a "
+       "folder for PNG stills"},
+      {{"--size", "65x48", "--still", "1", "o.mp4"},
+       "--still saves PNG stills into a folder; OUTPUT must not end in .mp4"},
+      {{"--size", "65x48", "--stages", "o.mp4"}, "a video needs an even width and height, not 65x48"},
+      {{"--stages", "--from", "2", "--to", "1", "d"},
+       "--stages saves the stages of --still frames; give at least one --still"},
+      {{"--from", "500", "--to", "400", "d"}, "--to must come after --from"},
+      {{"--fps", "10", "--from", "500", "--still", "1", "d"}, "--from 500 lies at or past the demo's end at 189.8 s"},
+      {{"--fps", "10", "--from", "2", "--still", "500", "--still", "1", "d"},
+       "--still 500 lies past the demo's end at 189.8 s"},
+      {{"--fps", "10", "--from", "2", "--still", "1", "--still", "500", "d"},
+       "--still 1 lies outside the recorded stretch (--from/--to): a still shows a moment from --from on, before --to"},
+      {{"--fps", "10", "--from", "2.01", "--to", "2.05", "--still", "3", "d"},
+       "--still 3 lies outside the recorded stretch (--from/--to): a still shows a moment from --from on, before --to"},
+      {{"--fps", "10", "--from", "2.01", "--to", "2.05", "--jobs", "2", "--stretch", "1/2", "d"},
+       "--from 2.01 to --to 2.05 holds no frame at 10 frames per second; --to must lie at least one frame after "
+       "--from"},
+      {{"--fps", "10", "--to", "0.1", "--jobs", "2", "--stretch", "1/2", "--frame-log", "f", "d"},
+       "--jobs and --stretch do not go together: --jobs runs the stretches itself"},
+      {{"--fps", "10", "--to", "0.1", "--jobs", "2", "--frame-log", "f", "d"},
+       "--frame-log measures one process; leave out --jobs (or record one --stretch)"},
+      {{"--fps", "10", "--to", "0.1", "--stretch", "2/2", "d"},
+       "--stretch K/2 asks for more stretches than the range has frames (1)"},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const std::string& word : c.words) line += word + " ";
+    SCOPED_TRACE(line);
+    const Parsed p = parse(c.words);
+    EXPECT_EQ(p.read, c.error.empty() ? OptionsRead::Go : OptionsRead::Refused);
+    EXPECT_EQ(p.error, c.error);
   }
 }
 
