@@ -416,6 +416,21 @@ class RecordFarm : public testing::Test {
   std::string hosts;
   std::vector<std::string> before;
 };
+// Sends `signal` to the farm script of `video` (or to its whole group) and
+// waits for the run, which must end within 30 s with `status` and nothing on stdout.
+RunResult stopFarm(std::future<RunResult>& farm, const std::string& video, bool wholeGroup, int signal, int status) {
+  const pid_t script = farmScript(video);
+  EXPECT_GT(script, 0) << "no farm script of " << video;
+  if (script > 0) kill(wholeGroup ? -script : script, signal);
+  const auto sent = std::chrono::steady_clock::now();
+  RunResult result = farm.get();
+  const double took = secondsSince(sent);
+  EXPECT_TRUE(result.exited);
+  EXPECT_EQ(result.status, status) << result.err;
+  EXPECT_LT(took, 30) << result.err;
+  EXPECT_EQ(result.out, "");
+  return result;
+}
 }  // namespace
 
 // Two hosts, two stretches each: the joined video has the frames, the length
@@ -621,17 +636,7 @@ TEST_F(RecordFarm, SigtermCtrlCAndHangUpEndTheRunWithinSeconds) {
     auto farm = std::async(std::launch::async, [&] { return runFarm(ssh, {"--hosts", list}, video, 180); });
     if (!waitForFiles({a + "/started", b + "/started"}, 150))
       FAIL() << "the slow recorders never started: " << farm.get().err;
-    const pid_t script = farmScript(video);
-    ASSERT_GT(script, 0);
-    kill(c.wholeGroup ? -script : script, c.signal);
-    const auto sent = std::chrono::steady_clock::now();
-    RunResult result = farm.get();
-    const double took = secondsSince(sent);
-
-    EXPECT_TRUE(result.exited);
-    EXPECT_EQ(result.status, c.status) << result.err;
-    EXPECT_LT(took, 30) << result.err;
-    EXPECT_EQ(result.out, "");
+    const RunResult result = stopFarm(farm, video, c.wholeGroup, c.signal, c.status);
     EXPECT_NE(result.err.find("record_farm.sh: stopped; no video written"), std::string::npos) << result.err;
     EXPECT_EQ(readFile(video), "the video made before");
     EXPECT_EQ(processesIn(hosts), std::vector<pid_t>{}) << "a recorder was left on a host";
@@ -682,17 +687,7 @@ TEST_F(RecordFarm, AStopWhileJoiningKeepsThePartsAndEndsTheJoin) {
                            [&] { return runFarm(ssh, {"--hosts", list, "--stage", stage}, video, 300, environment); });
     if (!waitForFiles({control + (c.beforeSetsid ? "/setsid" : "/joining")}, 250))
       FAIL() << "the join never began: " << farm.get().err;
-    const pid_t script = farmScript(video);
-    ASSERT_GT(script, 0);
-    kill(c.wholeGroup ? -script : script, c.signal);
-    const auto sent = std::chrono::steady_clock::now();
-    RunResult result = farm.get();
-    const double took = secondsSince(sent);
-
-    EXPECT_TRUE(result.exited);
-    EXPECT_EQ(result.status, c.status) << result.err;
-    EXPECT_LT(took, 30) << result.err;
-    EXPECT_EQ(result.out, "");
+    const RunResult result = stopFarm(farm, video, c.wholeGroup, c.signal, c.status);
     for (pid_t pid : processesLeftIn(stage, 3)) {
       std::string line = readFile("/proc/" + std::to_string(pid) + "/cmdline");
       std::replace(line.begin(), line.end(), '\0', ' ');
