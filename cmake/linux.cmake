@@ -81,7 +81,7 @@ add_custom_target(zept_player ALL DEPENDS "${ZEPT_BIN}/xmms")
 
 # What the allocator settings of the programs come to in this build's C
 # library (a program test runs it, the 32-bit one where the kernel allows).
-add_executable(zept_malloc_probe tests/probe/malloc_probe.cpp src/targets/linux/shared_memory.cpp)
+add_executable(zept_malloc_probe tests/probe/malloc_probe.cpp src/targets/linux/linux_memory.cpp)
 target_include_directories(zept_malloc_probe PRIVATE src)
 target_compile_options(zept_malloc_probe PRIVATE ${ZEPT_WARNINGS})
 zept_own_runtime(zept_malloc_probe)
@@ -143,12 +143,12 @@ endif()
 # program.
 file(GLOB ZEPT_PLATFORM_RECORD CONFIGURE_DEPENDS src/targets/record/*.cpp)
 list(FILTER ZEPT_PLATFORM_RECORD EXCLUDE REGEX ".*/record_(choice|options)\\.cpp$")
-file(GLOB ZEPT_RECORD_SHARED CONFIGURE_DEPENDS src/targets/linux/shared_*.cpp)
+file(GLOB ZEPT_LINUX_SIDE CONFIGURE_DEPENDS src/targets/linux/linux_*.cpp)
 if(ZEPT_PLATFORM_RECORD)
   add_library(zept_record_choice STATIC src/targets/record/record_choice.cpp src/targets/record/record_options.cpp)
   target_include_directories(zept_record_choice PUBLIC src)
   target_compile_options(zept_record_choice PRIVATE ${ZEPT_WARNINGS})
-  add_executable(zept_record ${ZEPT_PORTABLE} ${ZEPT_PLATFORM_RECORD} ${ZEPT_RECORD_SHARED})
+  add_executable(zept_record ${ZEPT_PORTABLE} ${ZEPT_PLATFORM_RECORD} ${ZEPT_LINUX_SIDE})
   target_include_directories(zept_record PRIVATE src)
   target_compile_options(zept_record PRIVATE ${ZEPT_WARNINGS})
   target_compile_definitions(zept_record PRIVATE ZEPT_DUAL=0)

@@ -4,7 +4,7 @@
 // GLEW, or wglGetProcAddress on Windows, would give).
 #include "console_capture.h"
 #include "shell/shell.h"
-#include "targets/linux/shared.h"
+#include "targets/linux/linux_side.h"
 #include "targets/windows/extension_lookup.h"
 #include "platform/gl_api.h"
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The dual build's per-frame child as the recorder runs it: each frame waits
 // for the previous frame's child by its pid, so another child of the process
 // (the recorder's ffmpeg) is never reaped in its owner's place.
-#include "targets/linux/shared.h"
+#include "targets/linux/linux_side.h"
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>

@@ -29,8 +29,8 @@ const Layer Layers[] = {
     {"demo", {"platform", "base", "assets", "audio", "render"}},
     {"shell", {"platform", "base", "assets", "audio", "render", "demo"}},
     // The targets' sides: each the top of its program. The recorder links the
-    // Linux side's shared pieces and drives the demo (scene times, chapters,
-    // stage pictures).
+    // Linux side's own pieces (linux_*.cpp) and drives the demo (scene times,
+    // chapters, stage pictures).
     {"targets/glut", {"platform"}},
     {"targets/linux", {"platform", "base"}},
     {"targets/windows", {"platform", "base"}},

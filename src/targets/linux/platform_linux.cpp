@@ -2,9 +2,9 @@
 // (gettimeofday), the xmms command lines through the shell (with the
 // program's own folder at the end of PATH), and in the dual
 // build the per-frame child process. Console, OpenGL binding, paths, mouse and
-// the frame clock's units are shared with the recorder (shared_*.cpp).
+// the frame clock's units are shared with the recorder (linux_*.cpp).
 #include "platform/platform.h"
-#include "targets/linux/shared.h"
+#include "targets/linux/linux_side.h"
 #include "targets/linux/start_settings.h"
 #include <cstdint>
 #include <cstdio>

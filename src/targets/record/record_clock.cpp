@@ -3,7 +3,7 @@
 // alike, so a recording repeats frame for frame whatever the machine's speed.
 // Also the frame start (random seed, the dual build's child) and build tag.
 #include "targets/record/record.h"
-#include "targets/linux/shared.h"
+#include "targets/linux/linux_side.h"
 #include "platform/platform.h"
 #include <cstdlib>
 #include <ctime>

@@ -1,7 +1,7 @@
 // Which Linux build this is: its tag in the engine line, no processor check,
 // and the dual build's per-frame child process that rebuilds the queued
 // shade buffers in our memory while we wait.
-#include "targets/linux/shared.h"
+#include "targets/linux/linux_side.h"
 #include "platform/platform.h"
 #include <cerrno>
 #include <sys/wait.h>

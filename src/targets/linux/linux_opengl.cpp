@@ -3,7 +3,7 @@
 // driver decides). The check lines are the engine's, from what is found here.
 #include "platform/platform.h"
 #include "platform/gl_api.h"
-#include "targets/linux/shared.h"
+#include "targets/linux/linux_side.h"
 #include <cstdio>
 
 ExtensionsFound linuxExtensionsFound() {
