@@ -124,8 +124,8 @@ void loadModel(const char* path, int slot);
 constexpr int RegistrySize = 1024;
 constexpr int TextureNameCount = 65536;
 extern uint32_t textureCount;
-extern char textureNamesById[RegistrySize][256];
-extern uint32_t TextureNames[TextureNameCount];
+extern char textureNamesById[RegistrySize][256];  // path each id was registered under (ids 1 to 3: the world's labels)
+extern uint32_t TextureNames[TextureNameCount];   // OpenGL texture object of each registry id, 0 for none
 
 constexpr uint32_t MaxTextureId = RegistrySize - 1;
 

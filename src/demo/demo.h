@@ -73,10 +73,10 @@ struct Particle {
   float velocity[3];
 };
 struct ParticleEmitter {
-  uint8_t kind;
+  uint8_t kind;  // mode + 1, in 8 bits: only kind 1 is drawn
   float origin[3];
   float spread[3];
-  float mode;
+  float mode;  // 0: the two fire shades, alpha 1; else the given colour as base and alpha age / mode
   float lifetime;
   Particle particles[ParticlesPerEmitter];
 };
