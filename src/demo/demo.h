@@ -251,6 +251,30 @@ uint64_t showFrameCount(int fps);
 // loading phase, the show's end for a number past the last scene): where its
 // picture starts.
 uint64_t sceneFirstFrame(int scene, int fps);
+// The eye's path on such a clock. The shot controller's step limit and
+// damping act per frame, so at every rate the eye traces another path, and at
+// a few rates it meets the ring group (its cage, a ring, the pole at its
+// centre). The camera clearance test runs the whole show at every whole rate
+// from CameraPathFirstRate to CameraPathLastRate, and at every rate a
+// recording is stepped at, and holds this list to what it finds: the eye
+// meets the group at the listed rates and clears the scenery at the others.
+constexpr int CameraPathFirstRate = 10, CameraPathLastRate = 144;
+extern const int CameraCrossingRates[];
+extern const int CameraCrossingRateCount;
+// Whether the path at `fps` is one of the listed crossings.
+bool cameraPathCrosses(int fps);
+// Whether the path at `fps` is known to clear the scenery: a checked rate, not listed.
+bool cameraPathKnownClear(int fps);
+// A recording of `fps` frames a second runs the show's clock at k * fps
+// steps a second and keeps every k-th step (its frame f is step k * f), so
+// that the eye follows a path that clears the scenery: k is 1 where the path
+// at `fps` crosses nothing listed, else the smallest k for which k * fps is
+// known clear.
+int recordingStepsPerFrame(int fps);
+// The first frame of a recording stepped `steps` times a frame that composes
+// step `step` or a later one: the frame that first shows what that step
+// brings (step / steps, rounded up).
+uint64_t recordedFrameAtStep(uint64_t step, int steps);
 // The scenes as the script's OpScene marks divide it, numbered from 1: how many
 // there are, and where each begins and how long it plays, in seconds from the
 // timeline's start (the sum of the holds before it and within it). Tools,

@@ -1,11 +1,14 @@
 // The timeline's camera against the generated world. The whole script runs on
 // the recorder's virtual clock (one frame time per composed frame, the frame
-// clock measuring that rate) at several frame rates, since the camera's step
-// limit and damping act per frame and so trace another path at every rate.
-// At every frame the eye must stay above the ground by more than the near
-// plane's distance, and no triangle of a model the frame draws may reach into
-// the piece of the view between the eye and the near plane, where the near
-// plane would cut it open on screen.
+// clock measuring that rate) at every checked frame rate, since the camera's
+// step limit and damping act per frame and so trace another path at every
+// rate. At every frame the eye must stay above the ground by more than the
+// near plane's distance, and no triangle of a model the frame draws may reach
+// into the piece of the view between the eye and the near plane, where the
+// near plane would cut it open on screen. The rates where it does not are
+// listed in the engine (CameraCrossingRates), and the recorder steps them
+// finer: there the eye must still meet the ring group, or the list is out of
+// date.
 #include "assets/assets.h"
 #include "demo/demo.h"
 #include "render/render.h"
@@ -435,30 +438,56 @@ TEST_P(CameraClearance, EyeStaysAboveTheGroundAndOutOfEveryModel) {
   // in the landscape scenes.
   EXPECT_NEAR(double(state.framesChecked) / state.fps, timelineLength(), 1.0);
   EXPECT_LT(state.lowestClearance, 1.0) << "the low shots never came near the ground";
-  for (const auto& [what, f] : state.findings) {
-    ADD_FAILURE() << state.fps << " fps: " << what << " in " << f.frames
-                  << " frames, from " << f.first << " to " << f.last << " s of the timeline (eye at scene "
-                  << f.eye.x << ", " << f.eye.y << ", " << f.eye.z << " first"
-                  << (f.clearance < 1e30 ? ", lowest " + std::to_string(f.clearance) + " above the ground" : "")
-                  << ")";
+  auto describe = [&](const std::string& what, const Finding& f) {
+    return std::to_string(state.fps) + " fps: " + what + " in " + std::to_string(f.frames) + " frames, from " +
+           std::to_string(f.first) + " to " + std::to_string(f.last) + " s of the timeline (eye at scene " +
+           std::to_string(f.eye.x) + ", " + std::to_string(f.eye.y) + ", " + std::to_string(f.eye.z) + " first" +
+           (f.clearance < 1e30 ? ", lowest " + std::to_string(f.clearance) + " above the ground" : "") + ")";
+  };
+  if (!cameraPathCrosses(state.fps)) {
+    // A rate a recording is made at as it is, unstepped.
+    for (const auto& [what, f] : state.findings)
+      ADD_FAILURE() << describe(what, f) << "; the recorder takes this rate as clear";
+    return;
   }
+  // A listed crossing, which the recorder steps around: the path must still
+  // meet the ring group's cage, as the recorder says when it steps.
+  const std::string cage = slotName(SlotRingGroup) + " part";
+  bool meetsCage = false;
+  std::string seen;
+  for (const auto& [what, f] : state.findings) {
+    meetsCage = meetsCage || what.find(cage) != std::string::npos;
+    seen += "\n  " + describe(what, f);
+  }
+  EXPECT_TRUE(meetsCage) << state.fps << " fps is listed in CameraCrossingRates, so a recording at it is stepped "
+                         << recordingStepsPerFrame(state.fps) << " times a frame, but the eye no longer meets the "
+                         << "ring group's cage; take it off the list" << (seen.empty() ? " (the path is clear)" : ":")
+                         << seen;
 }
 
-// Every whole rate from 10 to 60 frames per second, where software rendering
-// and ordinary screens run the programs, and the common faster screens. The
-// path changes with the rate in ways no handful of rates brackets: 12, 15 and
-// 25 frames per second once swung the eye into the ring group while 10, 20
-// and 30 passed. Left out are the rates where the eye's path still meets the
-// group whatever its shape: at 13 to 16 it reaches the pole at the group's
-// centre, at 12 it comes within half a unit of it, inside every floating
-// ring, and at 22, 23, 24, 29 and 33 it crosses the cage where an arc stands
-// (no size and turn of the six arcs misses every rate's crossings).
+// Every whole rate the list speaks for, from 10 frames per second (software
+// rendering) through the ordinary screens and the usual video rates to the
+// common faster screens. The path changes with the rate in ways no handful of
+// rates brackets: 12, 15 and 25 frames per second once swung the eye into the
+// ring group while 10, 20 and 30 passed.
 std::vector<int> ratesToCheck() {
   std::vector<int> rates;
-  for (int fps = 10; fps <= 60; ++fps)
-    if (!(fps >= 12 && fps <= 16) && fps != 22 && fps != 23 && fps != 24 && fps != 29 && fps != 33) rates.push_back(fps);
-  for (int fps : {72, 90, 120, 144}) rates.push_back(fps);
+  for (int fps = CameraPathFirstRate; fps <= CameraPathLastRate; ++fps) rates.push_back(fps);
   return rates;
+}
+
+// The rates run above prove a listed rate only if it lies among them, and a
+// recording stepped finer only follows a clear path if its step rate does.
+TEST(CameraCrossingRates, EachIsCheckedAndSteppedToACheckedClearRate) {
+  ASSERT_GT(CameraCrossingRateCount, 0);
+  for (int i = 0; i < CameraCrossingRateCount; ++i) {
+    const int fps = CameraCrossingRates[i], steps = recordingStepsPerFrame(fps);
+    EXPECT_GE(fps, CameraPathFirstRate) << fps << " fps is listed but never run";
+    EXPECT_LE(fps, CameraPathLastRate) << fps << " fps is listed but never run";
+    EXPECT_GT(steps, 1) << "a recording at " << fps << " fps would follow the crossing path";
+    EXPECT_TRUE(cameraPathKnownClear(steps * fps))
+        << "a recording at " << fps << " fps is stepped at " << steps * fps << ", which no run shows clear";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(FramesPerSecond, CameraClearance, ::testing::ValuesIn(ratesToCheck()),
