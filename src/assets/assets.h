@@ -7,7 +7,12 @@
 #include <cstdint>
 
 // ---- Model store ----------------------------------------------------------
-constexpr int SlotCount = 24000;
+// A build may size the store for the slots its show uses (the web page
+// starts within a browser's memory); the programs keep 24000.
+#ifndef ZEPT_MODEL_SLOTS
+#define ZEPT_MODEL_SLOTS 24000
+#endif
+constexpr int SlotCount = ZEPT_MODEL_SLOTS;
 constexpr int PartsPerSlot = 256;         // part 0 of a slot is never a part
 constexpr uint32_t InitialPoolCapacity = 1400000;
 constexpr int BlockCount = 66;            // blocks of 1000 triangle indices, modulo 65536

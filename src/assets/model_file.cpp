@@ -51,12 +51,16 @@ float toFloat(double value) {
 double readField(const char* field, const char* lineEnd) {
   const char* s = field;
   while (*s == ' ' || *s == '\t') ++s;
+#if defined(__cpp_lib_to_chars)
+  // A C++ library without from_chars for doubles (the browser's) reads every
+  // field with atof, to the same values.
   const char* digits = *s == '-' ? s + 1 : s;
   if ((*digits >= '0' && *digits <= '9') || *digits == '.') {
     double value = 0;
     const std::from_chars_result r = std::from_chars(s, lineEnd, value);
     if (r.ec == std::errc() && *r.ptr != 'x' && *r.ptr != 'X') return value;
   }
+#endif
   return atof(field);
 }
 

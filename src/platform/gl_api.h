@@ -1,6 +1,7 @@
 // OpenGL as the engine sees it: OpenGL 1.1, GLU, and the ARB multitexture and
 // vertex-buffer entry points under their extension names. On Linux GLEW
-// provides those names; on Windows the platform side looks them up itself.
+// provides those names; on Windows the platform side looks them up itself;
+// in the browser the web side's layer implements them.
 #pragma once
 #if defined(_WIN32)
 #include <windows.h>
@@ -20,6 +21,9 @@ extern PFNGLGENBUFFERSARBPROC glGenBuffersARB;
 extern PFNGLBINDBUFFERARBPROC glBindBufferARB;
 extern PFNGLBUFFERDATAARBPROC glBufferDataARB;
 extern PFNGLDELETEBUFFERSARBPROC glDeleteBuffersARB;
+#elif defined(__EMSCRIPTEN__)
+// The browser: the web side's own layer over WebGL 2 answers these calls.
+#include "targets/web/web_gl.h"
 #else
 #include <GL/glew.h>
 #include <GL/glu.h>

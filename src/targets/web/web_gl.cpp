@@ -1,0 +1,1043 @@
+// The web side's OpenGL 1.x layer over WebGL 2: what the engine draws with on
+// the desktop (immediate mode, two matrix stacks, client arrays and buffers,
+// two texture units with the default modulate, 1D textures, the alpha test,
+// polygons drawn as outlines with wide lines, copies of the screen into
+// textures) done with two small shader programs. Only what the engine calls
+// is here, with the desktop meaning of each call.
+//
+// Immediate-mode primitives are gathered into one batch until the state
+// changes, so that the orbit scene's 28,672 particle slivers or the ground's
+// quads go out in one draw call each. Outlines (polygon mode GL_LINE) become
+// screen-space quads of the line width around every edge of every front face,
+// one instance per triangle, read straight from the part's position buffer.
+#include <GLES3/gl3.h>
+#include "targets/web/web_gl_api.h"
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+// Desktop names that the ES headers do not have.
+constexpr GLenum DeskQuads = 0x0007;
+constexpr GLenum DeskTexture1D = 0x0DE0;
+constexpr GLenum DeskModelView = 0x1700, DeskProjection = 0x1701, DeskTextureMatrix = 0x1702;
+constexpr GLenum DeskModelViewMatrix = 0x0BA6, DeskProjectionMatrix = 0x0BA7;
+constexpr GLenum DeskAlphaTest = 0x0BC0, DeskLineSmooth = 0x0B20, DeskLighting = 0x0B50;
+constexpr GLenum DeskIntensity = 0x8049, DeskLuminance = 0x1909;
+constexpr GLenum DeskVertexArray = 0x8074, DeskNormalArray = 0x8075, DeskColorArray = 0x8076,
+                 DeskTexCoordArray = 0x8078;
+constexpr GLenum DeskLine = 0x1B01, DeskFill = 0x1B02, DeskPoint = 0x1B00;
+constexpr GLenum DeskUnit0 = 0x84C0;
+constexpr GLenum DeskStackOverflow = 0x0503, DeskStackUnderflow = 0x0504;
+constexpr double Pi = 3.14159265358979323846;
+
+// ---- Matrices (column-major, as OpenGL keeps them) ----------------------------------
+struct Matrix {
+  float m[16];
+};
+Matrix identity() { return {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}; }
+Matrix product(const Matrix& a, const Matrix& b) {
+  Matrix r;
+  for (int c = 0; c < 4; ++c)
+    for (int row = 0; row < 4; ++row) {
+      float s = 0;
+      for (int k = 0; k < 4; ++k) s += a.m[k * 4 + row] * b.m[c * 4 + k];
+      r.m[c * 4 + row] = s;
+    }
+  return r;
+}
+
+constexpr int StackDepth = 32;
+struct MatrixStack {
+  Matrix entries[StackDepth];
+  int top;
+};
+
+// ---- Vertices of immediate mode: position, colour as bytes, a coordinate per unit.
+struct StreamVertex {
+  float x, y, z;
+  uint8_t colour[4];
+  float s0, t0, s1, t1;
+};
+static_assert(sizeof(StreamVertex) == 32, "the stream's layout is fixed in the attribute set-up");
+
+struct ClientArray {
+  bool enabled;
+  int size;
+  int stride;
+  const void* pointer;   // an offset when `buffer` is not 0
+  GLuint buffer;
+};
+
+struct TextureUnit {
+  bool enabled1D, enabled2D;
+  GLuint bound1D, bound2D;
+  float s, t;            // the current coordinate
+  ClientArray coordinates;
+};
+
+// What a texture holds beyond WebGL's own idea of it.
+enum class Holds : uint8_t { Colour, Intensity, Luminance };
+
+enum class BatchKind : uint8_t { None, Triangles, Lines, Outlines };
+
+struct LayerState {
+  bool ready;
+  MatrixStack stacks[3];
+  int matrixMode;
+  float colour[4];
+  TextureUnit units[2];
+  int activeUnit, clientUnit;
+  ClientArray vertices;
+  GLuint arrayBuffer;
+  bool alphaTest;
+  int alphaFunc;          // index into AlphaFuncs
+  float alphaReference;
+  bool cullFace;
+  GLenum cullMode;
+  GLenum polygonMode;
+  float lineWidth;
+  int unpackAlignment;
+  int viewport[4];
+  GLenum error;
+  // Immediate mode.
+  bool inBegin;
+  GLenum beginMode;
+  std::vector<StreamVertex> primitive;   // since glBegin
+  std::vector<StreamVertex> batch;       // whole primitives waiting for a draw
+  BatchKind batchKind;
+  std::vector<Holds> textureHolds;        // by WebGL texture name
+  std::vector<uint8_t> convertScratch;
+  // WebGL objects.
+  GLuint fillProgram, outlineProgram;
+  GLuint fillVao, outlineVao;
+  GLuint streamBuffer, cornerBuffer, clientBuffer[3];
+  size_t streamCapacity;
+  struct {
+    GLint mvp, mode0, mode1, tex0, tex1, alphaTest, alphaRef;
+  } fill;
+  struct {
+    GLint mvp, halfViewport, halfWidth, cull, colour, alphaTest, alphaRef;
+  } outline;
+};
+LayerState L;
+
+const GLenum AlphaFuncs[8] = {GL_NEVER, GL_LESS, GL_EQUAL, GL_LEQUAL, GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
+
+void fail(GLenum error) {
+  if (L.error == GL_NO_ERROR) L.error = error;
+}
+
+// ---- Shaders ----------------------------------------------------------------------------
+// The fixed-function fragment path for two units in modulate mode. A unit's
+// mode: 0 off, 1 a 2D texture, 2 a 1D texture (kept as one row), 3 a 2D
+// texture holding intensity, 4 luminance.
+const char* const FillVertexShader = R"(#version 300 es
+in vec3 aPos;
+in vec4 aColour;
+in vec2 aTc0;
+in vec2 aTc1;
+uniform mat4 uMvp;
+out vec4 vColour;
+out vec2 vTc0;
+out vec2 vTc1;
+void main() {
+  gl_Position = uMvp * vec4(aPos, 1.0);
+  vColour = clamp(aColour, 0.0, 1.0);
+  vTc0 = aTc0;
+  vTc1 = aTc1;
+}
+)";
+
+const char* const FragmentCommon = R"(#version 300 es
+precision highp float;
+uniform int uAlphaTest;   // 0 off, else 1 + the function's index
+uniform float uAlphaRef;
+out vec4 outColour;
+bool alphaPasses(float a) {
+  if (uAlphaTest == 0) return true;
+  int f = uAlphaTest - 1;
+  if (f == 0) return false;
+  if (f == 1) return a < uAlphaRef;
+  if (f == 2) return a == uAlphaRef;
+  if (f == 3) return a <= uAlphaRef;
+  if (f == 4) return a > uAlphaRef;
+  if (f == 5) return a != uAlphaRef;
+  if (f == 6) return a >= uAlphaRef;
+  return true;
+}
+)";
+
+const char* const FillFragmentShader = R"(
+in vec4 vColour;
+in vec2 vTc0;
+in vec2 vTc1;
+uniform sampler2D uTex0;
+uniform sampler2D uTex1;
+uniform int uMode0;
+uniform int uMode1;
+vec4 texel(sampler2D s, int mode, vec2 tc) {
+  if (mode == 2) tc = vec2(tc.x, 0.5);
+  vec4 t = texture(s, tc);
+  if (mode == 3) t = t.rrrr;
+  if (mode == 4) t = vec4(t.rrr, 1.0);
+  return t;
+}
+void main() {
+  vec4 c = vColour;
+  if (uMode0 != 0) c *= texel(uTex0, uMode0, vTc0);
+  if (uMode1 != 0) c *= texel(uTex1, uMode1, vTc1);
+  if (!alphaPasses(c.a)) discard;
+  outColour = c;
+}
+)";
+
+// One instance a triangle: its three corners in the model's coordinates. The
+// 18 vertices of an instance are two triangles for each of its three edges
+// (aCorner: edge, end, side). A face the culling removes, or an edge wholly
+// behind the eye, collapses out of view.
+const char* const OutlineVertexShader = R"(#version 300 es
+in vec3 aP0;
+in vec3 aP1;
+in vec3 aP2;
+in vec3 aCorner;
+uniform mat4 uMvp;
+uniform vec2 uHalfViewport;
+uniform float uHalfWidth;
+uniform int uCull;   // 0 none, 1 back faces, 2 front faces, 3 both
+const vec4 Away = vec4(2.0, 2.0, 2.0, 1.0);
+void main() {
+  vec4 c0 = uMvp * vec4(aP0, 1.0);
+  vec4 c1 = uMvp * vec4(aP1, 1.0);
+  vec4 c2 = uMvp * vec4(aP2, 1.0);
+  // The orientation in homogeneous coordinates: right for faces that cross
+  // the plane of the eye too, where the projected corners would mislead.
+  float det = c0.x * (c1.y * c2.w - c2.y * c1.w) - c1.x * (c0.y * c2.w - c2.y * c0.w) +
+              c2.x * (c0.y * c1.w - c1.y * c0.w);
+  bool front = det > 0.0;
+  if ((front && (uCull == 2 || uCull == 3)) || (!front && (uCull == 1 || uCull == 3))) {
+    gl_Position = Away;
+    return;
+  }
+  int edge = int(aCorner.x + 0.5);
+  vec4 a = edge == 0 ? c0 : (edge == 1 ? c1 : c2);
+  vec4 b = edge == 0 ? c1 : (edge == 1 ? c2 : c0);
+  float da = a.z + a.w, db = b.z + b.w;
+  if (da < 0.0 && db < 0.0) {
+    gl_Position = Away;
+    return;
+  }
+  if (da < 0.0) a = mix(a, b, da / (da - db));
+  if (db < 0.0) b = mix(b, a, db / (db - da));
+  vec2 na = a.xy / a.w, nb = b.xy / b.w;
+  vec2 along = (nb - na) * uHalfViewport;
+  float len = length(along);
+  vec2 dir = len > 1e-6 ? along / len : vec2(1.0, 0.0);
+  vec2 across = vec2(-dir.y, dir.x) * uHalfWidth * aCorner.z;
+  vec4 p = aCorner.y < 0.5 ? a : b;
+  vec2 ndc = p.xy / p.w + across / uHalfViewport;
+  gl_Position = vec4(ndc * p.w, p.z, p.w);
+}
+)";
+
+const char* const OutlineFragmentShader = R"(
+uniform vec4 uColour;
+void main() {
+  if (!alphaPasses(uColour.a)) discard;
+  outColour = uColour;
+}
+)";
+
+GLuint compile(GLenum kind, const char* first, const char* second) {
+  const GLuint shader = glCreateShader(kind);
+  const char* parts[2] = {first, second ? second : ""};
+  glShaderSource(shader, 2, parts, nullptr);
+  glCompileShader(shader);
+  GLint ok = 0;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[1024] = "";
+    glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+    fprintf(stderr, "web GL layer: shader: %s\n", log);
+  }
+  return shader;
+}
+
+GLuint link(const char* vertex, const char* fragment, const char* const* attributes, int attributeCount) {
+  const GLuint program = glCreateProgram();
+  glAttachShader(program, compile(GL_VERTEX_SHADER, vertex, nullptr));
+  glAttachShader(program, compile(GL_FRAGMENT_SHADER, FragmentCommon, fragment));
+  for (int i = 0; i < attributeCount; ++i) glBindAttribLocation(program, GLuint(i), attributes[i]);
+  glLinkProgram(program);
+  GLint ok = 0;
+  glGetProgramiv(program, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log[1024] = "";
+    glGetProgramInfoLog(program, sizeof log, nullptr, log);
+    fprintf(stderr, "web GL layer: program: %s\n", log);
+  }
+  return program;
+}
+
+// Attribute locations of the fill program.
+constexpr GLuint APos = 0, AColour = 1, ATc0 = 2, ATc1 = 3;
+// And of the outline program.
+constexpr GLuint AP0 = 0, AP1 = 1, AP2 = 2, ACorner = 3;
+
+void makeReady() {
+  if (L.ready) return;
+  L.ready = true;
+  for (MatrixStack& s : L.stacks) s.entries[0] = identity();
+  L.colour[0] = L.colour[1] = L.colour[2] = L.colour[3] = 1.0f;
+  L.units[0].coordinates.size = L.units[1].coordinates.size = 4;
+  L.vertices.size = 4;
+  L.alphaFunc = 7;
+  L.cullMode = GL_BACK;
+  L.polygonMode = DeskFill;
+  L.lineWidth = 1.0f;
+  L.unpackAlignment = 4;
+  L.error = GL_NO_ERROR;
+
+  const char* fillAttributes[] = {"aPos", "aColour", "aTc0", "aTc1"};
+  L.fillProgram = link(FillVertexShader, FillFragmentShader, fillAttributes, 4);
+  L.fill.mvp = glGetUniformLocation(L.fillProgram, "uMvp");
+  L.fill.mode0 = glGetUniformLocation(L.fillProgram, "uMode0");
+  L.fill.mode1 = glGetUniformLocation(L.fillProgram, "uMode1");
+  L.fill.tex0 = glGetUniformLocation(L.fillProgram, "uTex0");
+  L.fill.tex1 = glGetUniformLocation(L.fillProgram, "uTex1");
+  L.fill.alphaTest = glGetUniformLocation(L.fillProgram, "uAlphaTest");
+  L.fill.alphaRef = glGetUniformLocation(L.fillProgram, "uAlphaRef");
+
+  const char* outlineAttributes[] = {"aP0", "aP1", "aP2", "aCorner"};
+  L.outlineProgram = link(OutlineVertexShader, OutlineFragmentShader, outlineAttributes, 4);
+  L.outline.mvp = glGetUniformLocation(L.outlineProgram, "uMvp");
+  L.outline.halfViewport = glGetUniformLocation(L.outlineProgram, "uHalfViewport");
+  L.outline.halfWidth = glGetUniformLocation(L.outlineProgram, "uHalfWidth");
+  L.outline.cull = glGetUniformLocation(L.outlineProgram, "uCull");
+  L.outline.colour = glGetUniformLocation(L.outlineProgram, "uColour");
+  L.outline.alphaTest = glGetUniformLocation(L.outlineProgram, "uAlphaTest");
+  L.outline.alphaRef = glGetUniformLocation(L.outlineProgram, "uAlphaRef");
+
+  glGenVertexArrays(1, &L.fillVao);
+  glGenVertexArrays(1, &L.outlineVao);
+  glGenBuffers(1, &L.streamBuffer);
+  glGenBuffers(3, L.clientBuffer);
+  // The corners of an edge's quad: (edge, end, side), two triangles an edge.
+  float corners[18 * 3];
+  const float quad[6][2] = {{0, -1}, {0, 1}, {1, 1}, {0, -1}, {1, 1}, {1, -1}};
+  for (int e = 0; e < 3; ++e)
+    for (int v = 0; v < 6; ++v) {
+      float* c = corners + (e * 6 + v) * 3;
+      c[0] = float(e), c[1] = quad[v][0], c[2] = quad[v][1];
+    }
+  glGenBuffers(1, &L.cornerBuffer);
+  glBindBuffer(GL_ARRAY_BUFFER, L.cornerBuffer);
+  glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
+  glBindVertexArray(L.outlineVao);
+  glEnableVertexAttribArray(ACorner);
+  glVertexAttribPointer(ACorner, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
+  glBindVertexArray(0);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+}
+
+Matrix& current() {
+  MatrixStack& s = L.stacks[L.matrixMode];
+  return s.entries[s.top];
+}
+Matrix mvp() {
+  const MatrixStack& p = L.stacks[1];
+  const MatrixStack& m = L.stacks[0];
+  return product(p.entries[p.top], m.entries[m.top]);
+}
+
+// ---- Textures -------------------------------------------------------------------------
+// A unit's 2D binding lives on WebGL unit 2k, its 1D binding on 2k + 1, so
+// that both stay bound as they do on the desktop.
+GLenum webglUnit(int unit, bool oneD) { return GL_TEXTURE0 + GLenum(unit * 2 + (oneD ? 1 : 0)); }
+
+Holds& holdsOf(GLuint name) {
+  if (name >= L.textureHolds.size()) L.textureHolds.resize(name + 1, Holds::Colour);
+  return L.textureHolds[name];
+}
+
+// The texture a 1D or 2D call of the active unit works on: made current on its WebGL unit.
+bool selectTarget(GLenum target) {
+  if (target != GL_TEXTURE_2D && target != DeskTexture1D) {
+    fail(GL_INVALID_ENUM);
+    return false;
+  }
+  glActiveTexture(webglUnit(L.activeUnit, target == DeskTexture1D));
+  return true;
+}
+GLuint boundName(GLenum target) {
+  const TextureUnit& u = L.units[L.activeUnit];
+  return target == DeskTexture1D ? u.bound1D : u.bound2D;
+}
+
+// How a unit samples at draw time: its mode for the shader and the WebGL unit.
+int unitMode(int unit, GLint* sampler) {
+  const TextureUnit& u = L.units[unit];
+  *sampler = GLint(unit * 2);
+  if (u.enabled2D) {
+    const Holds h = u.bound2D < L.textureHolds.size() ? L.textureHolds[u.bound2D] : Holds::Colour;
+    return h == Holds::Intensity ? 3 : h == Holds::Luminance ? 4 : 1;
+  }
+  if (u.enabled1D) {
+    *sampler = GLint(unit * 2 + 1);
+    return 2;
+  }
+  return 0;
+}
+
+// Pixels of any format the engine uploads, as RGBA bytes (alpha 255 where
+// the internal format has none).
+const uint8_t* toRgba(int width, int height, GLenum format, GLenum type, const void* pixels, bool keepAlpha) {
+  const int components = format == GL_RGBA ? 4 : format == GL_RGB ? 3 : format == DeskLuminance ? 1 : 0;
+  if (components == 0 || (type != GL_UNSIGNED_BYTE && type != GL_FLOAT)) {
+    fail(GL_INVALID_ENUM);
+    return nullptr;
+  }
+  const size_t texels = size_t(width) * size_t(height);
+  L.convertScratch.assign(texels * 4, 255);
+  if (!pixels) return L.convertScratch.data();
+  const size_t elementSize = type == GL_FLOAT ? 4 : 1;
+  const size_t rowBytes = size_t(width) * size_t(components) * elementSize;
+  const size_t align = size_t(L.unpackAlignment);
+  const size_t stride = (rowBytes + align - 1) / align * align;
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* row = static_cast<const uint8_t*>(pixels) + stride * size_t(y);
+    for (int x = 0; x < width; ++x) {
+      uint8_t* out = &L.convertScratch[(size_t(y) * size_t(width) + size_t(x)) * 4];
+      for (int c = 0; c < components; ++c) {
+        uint8_t value;
+        if (type == GL_FLOAT) {
+          float f;
+          memcpy(&f, row + (size_t(x) * size_t(components) + size_t(c)) * 4, 4);
+          f = std::min(1.0f, std::max(0.0f, f));
+          value = uint8_t(lrintf(f * 255.0f));
+        } else {
+          value = row[size_t(x) * size_t(components) + size_t(c)];
+        }
+        if (components == 1) {
+          out[0] = out[1] = out[2] = value;
+        } else if (c < 3 || keepAlpha) {
+          out[c] = value;
+        }
+      }
+    }
+  }
+  return L.convertScratch.data();
+}
+
+bool internalHasAlpha(int internalFormat) { return internalFormat == 4 || internalFormat == GL_RGBA; }
+
+// ---- Drawing ---------------------------------------------------------------------------
+void setAlphaUniforms(GLint test, GLint reference) {
+  glUniform1i(test, L.alphaTest ? 1 + L.alphaFunc : 0);
+  glUniform1f(reference, L.alphaReference);
+}
+
+void useFillProgram() {
+  glUseProgram(L.fillProgram);
+  glBindVertexArray(L.fillVao);
+  const Matrix m = mvp();
+  glUniformMatrix4fv(L.fill.mvp, 1, GL_FALSE, m.m);
+  GLint s0 = 0, s1 = 2;
+  glUniform1i(L.fill.mode0, unitMode(0, &s0));
+  glUniform1i(L.fill.mode1, unitMode(1, &s1));
+  glUniform1i(L.fill.tex0, s0);
+  glUniform1i(L.fill.tex1, s1);
+  setAlphaUniforms(L.fill.alphaTest, L.fill.alphaRef);
+}
+
+void uploadStream(const void* data, size_t bytes) {
+  glBindBuffer(GL_ARRAY_BUFFER, L.streamBuffer);
+  if (bytes > L.streamCapacity) {
+    L.streamCapacity = std::max(bytes, L.streamCapacity * 2);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(L.streamCapacity), nullptr, GL_STREAM_DRAW);
+  }
+  glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), data);
+}
+
+void streamAttributes() {
+  const GLsizei stride = sizeof(StreamVertex);
+  glEnableVertexAttribArray(APos);
+  glVertexAttribPointer(APos, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
+  glEnableVertexAttribArray(AColour);
+  glVertexAttribPointer(AColour, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(12));
+  glEnableVertexAttribArray(ATc0);
+  glVertexAttribPointer(ATc0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(16));
+  glEnableVertexAttribArray(ATc1);
+  glVertexAttribPointer(ATc1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(24));
+}
+
+int cullCode() {
+  if (!L.cullFace) return 0;
+  return L.cullMode == GL_BACK ? 1 : L.cullMode == GL_FRONT ? 2 : 3;
+}
+
+// Outlines of `triangles` triangles whose corners lie in `buffer` from
+// `offset`, three floats a corner, nine a triangle.
+void drawOutlines(GLuint buffer, size_t offset, size_t triangles, const float colour[4]) {
+  if (triangles == 0) return;
+  glUseProgram(L.outlineProgram);
+  glBindVertexArray(L.outlineVao);
+  const Matrix m = mvp();
+  glUniformMatrix4fv(L.outline.mvp, 1, GL_FALSE, m.m);
+  glUniform2f(L.outline.halfViewport, float(L.viewport[2]) / 2, float(L.viewport[3]) / 2);
+  glUniform1f(L.outline.halfWidth, L.lineWidth / 2);
+  glUniform1i(L.outline.cull, cullCode());
+  glUniform4f(L.outline.colour, colour[0], colour[1], colour[2], colour[3]);
+  setAlphaUniforms(L.outline.alphaTest, L.outline.alphaRef);
+  glBindBuffer(GL_ARRAY_BUFFER, buffer);
+  const GLuint corners[3] = {AP0, AP1, AP2};
+  for (int k = 0; k < 3; ++k) {
+    glEnableVertexAttribArray(corners[k]);
+    glVertexAttribPointer(corners[k], 3, GL_FLOAT, GL_FALSE, 36, reinterpret_cast<void*>(offset + size_t(k) * 12));
+    glVertexAttribDivisor(corners[k], 1);
+  }
+  // The quads face either way on screen: WebGL's own culling must not see them.
+  if (L.cullFace) glDisable(GL_CULL_FACE);
+  glDrawArraysInstanced(GL_TRIANGLES, 0, 18, GLsizei(triangles));
+  if (L.cullFace) glEnable(GL_CULL_FACE);
+  glBindVertexArray(0);
+}
+
+void flushBatch() {
+  if (L.batch.empty()) return;
+  const BatchKind kind = L.batchKind;
+  if (kind == BatchKind::Outlines) {
+    std::vector<float> corners(L.batch.size() * 3);
+    for (size_t i = 0; i < L.batch.size(); ++i) {
+      corners[i * 3] = L.batch[i].x, corners[i * 3 + 1] = L.batch[i].y, corners[i * 3 + 2] = L.batch[i].z;
+    }
+    uploadStream(corners.data(), corners.size() * sizeof(float));
+    const uint8_t* c = L.batch[0].colour;
+    const float colour[4] = {c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, c[3] / 255.0f};
+    drawOutlines(L.streamBuffer, 0, L.batch.size() / 3, colour);
+  } else {
+    useFillProgram();
+    uploadStream(L.batch.data(), L.batch.size() * sizeof(StreamVertex));
+    streamAttributes();
+    glDrawArrays(kind == BatchKind::Lines ? GL_LINES : GL_TRIANGLES, 0, GLsizei(L.batch.size()));
+    glBindVertexArray(0);
+  }
+  L.batch.clear();
+  L.batchKind = BatchKind::None;
+}
+
+// Every call that changes what a draw means sends the waiting batch first.
+void beforeChange() {
+  makeReady();
+  flushBatch();
+}
+
+uint8_t toByte(float f) { return uint8_t(lrintf(std::min(1.0f, std::max(0.0f, f)) * 255.0f)); }
+
+void addVertex(float x, float y, float z) {
+  if (!L.inBegin) return;
+  StreamVertex v;
+  v.x = x, v.y = y, v.z = z;
+  for (int c = 0; c < 4; ++c) v.colour[c] = toByte(L.colour[c]);
+  v.s0 = L.units[0].s, v.t0 = L.units[0].t, v.s1 = L.units[1].s, v.t1 = L.units[1].t;
+  L.primitive.push_back(v);
+}
+
+void appendToBatch(BatchKind kind, const StreamVertex* v, size_t n) {
+  if (L.batchKind != kind) {
+    flushBatch();
+    L.batchKind = kind;
+  }
+  L.batch.insert(L.batch.end(), v, v + n);
+}
+
+// ---- Client arrays at draw time ---------------------------------------------------
+// Points a fill attribute at an array (a buffer's, or client memory copied
+// into a buffer of the layer's own), or at a constant where it is off.
+void arrayAttribute(GLuint location, const ClientArray& a, int first, int count, int slot, const float constant[4]) {
+  if (!a.enabled) {
+    glDisableVertexAttribArray(location);
+    glVertexAttrib4f(location, constant[0], constant[1], constant[2], constant[3]);
+    return;
+  }
+  glEnableVertexAttribArray(location);
+  if (a.buffer != 0) {
+    glBindBuffer(GL_ARRAY_BUFFER, a.buffer);
+    glVertexAttribPointer(location, a.size, GL_FLOAT, GL_FALSE, a.stride, a.pointer);
+    return;
+  }
+  const size_t stride = a.stride ? size_t(a.stride) : size_t(a.size) * 4;
+  const size_t bytes = stride * size_t(first + count);
+  glBindBuffer(GL_ARRAY_BUFFER, L.clientBuffer[slot]);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(bytes), a.pointer, GL_STREAM_DRAW);
+  glVertexAttribPointer(location, a.size, GL_FLOAT, GL_FALSE, GLsizei(stride), nullptr);
+}
+}  // namespace
+
+// ---- The multitexture entry points as variables ----------------------------------------
+void (*webGlActiveTextureARB)(GLenum) = webGlActiveTexture;
+void (*webGlClientActiveTextureARB)(GLenum) = webGlClientActiveTexture;
+void (*webGlMultiTexCoord1fARB)(GLenum, GLfloat) = webGlMultiTexCoord1f;
+void (*webGlMultiTexCoord2fARB)(GLenum, GLfloat, GLfloat) = webGlMultiTexCoord2f;
+void (*webGlMultiTexCoord1fvARB)(GLenum, const GLfloat*) = webGlMultiTexCoord1fv;
+void (*webGlMultiTexCoord2fvARB)(GLenum, const GLfloat*) = webGlMultiTexCoord2fv;
+
+// ---- Immediate mode ----------------------------------------------------------------------
+void webGlBegin(unsigned mode) {
+  makeReady();
+  if (L.inBegin) {
+    fail(GL_INVALID_OPERATION);
+    return;
+  }
+  if (mode != GL_TRIANGLES && mode != DeskQuads && mode != GL_LINES) {
+    fail(GL_INVALID_ENUM);
+    return;
+  }
+  L.inBegin = true;
+  L.beginMode = mode;
+  L.primitive.clear();
+}
+
+void webGlEnd() {
+  if (!L.inBegin) {
+    fail(GL_INVALID_OPERATION);
+    return;
+  }
+  L.inBegin = false;
+  std::vector<StreamVertex>& p = L.primitive;
+  if (L.beginMode == GL_LINES) {
+    appendToBatch(BatchKind::Lines, p.data(), p.size() / 2 * 2);
+    return;
+  }
+  const BatchKind kind = L.polygonMode == DeskLine ? BatchKind::Outlines : BatchKind::Triangles;
+  if (L.beginMode == GL_TRIANGLES) {
+    appendToBatch(kind, p.data(), p.size() / 3 * 3);
+    return;
+  }
+  // Quads as two triangles each, in their own order of corners.
+  for (size_t q = 0; q + 4 <= p.size(); q += 4) {
+    const StreamVertex t[6] = {p[q], p[q + 1], p[q + 2], p[q], p[q + 2], p[q + 3]};
+    appendToBatch(kind, t, 6);
+  }
+}
+
+void webGlVertex2f(float x, float y) { addVertex(x, y, 0); }
+void webGlVertex3f(float x, float y, float z) { addVertex(x, y, z); }
+void webGlVertex3fv(const float* v) { addVertex(v[0], v[1], v[2]); }
+void webGlColor3f(float r, float g, float b) { webGlColor4f(r, g, b, 1.0f); }
+void webGlColor3fv(const float* c) { webGlColor4f(c[0], c[1], c[2], 1.0f); }
+void webGlColor4f(float r, float g, float b, float a) {
+  L.colour[0] = r, L.colour[1] = g, L.colour[2] = b, L.colour[3] = a;
+}
+void webGlTexCoord2f(float s, float t) { webGlMultiTexCoord2f(DeskUnit0, s, t); }
+void webGlMultiTexCoord1f(unsigned unit, float s) { webGlMultiTexCoord2f(unit, s, 0.0f); }
+void webGlMultiTexCoord2f(unsigned unit, float s, float t) {
+  const unsigned k = unit - DeskUnit0;
+  if (k > 1) {
+    fail(GL_INVALID_ENUM);
+    return;
+  }
+  L.units[k].s = s, L.units[k].t = t;
+}
+void webGlMultiTexCoord1fv(unsigned unit, const float* s) { webGlMultiTexCoord2f(unit, s[0], 0.0f); }
+void webGlMultiTexCoord2fv(unsigned unit, const float* st) { webGlMultiTexCoord2f(unit, st[0], st[1]); }
+
+// ---- Arrays and buffers -------------------------------------------------------------------
+namespace {
+ClientArray* clientArray(unsigned array) {
+  if (array == DeskVertexArray) return &L.vertices;
+  if (array == DeskTexCoordArray) return &L.units[L.clientUnit].coordinates;
+  if (array == DeskColorArray || array == DeskNormalArray) return nullptr;  // the engine draws with neither
+  fail(GL_INVALID_ENUM);
+  return nullptr;
+}
+void setPointer(ClientArray& a, int size, unsigned type, int stride, const void* pointer) {
+  if (type != GL_FLOAT) {
+    fail(GL_INVALID_ENUM);
+    return;
+  }
+  a.size = size, a.stride = stride, a.pointer = pointer, a.buffer = L.arrayBuffer;
+}
+}  // namespace
+
+void webGlEnableClientState(unsigned array) {
+  beforeChange();
+  if (ClientArray* a = clientArray(array)) a->enabled = true;
+}
+void webGlDisableClientState(unsigned array) {
+  beforeChange();
+  if (ClientArray* a = clientArray(array)) a->enabled = false;
+}
+void webGlClientActiveTexture(unsigned unit) {
+  if (unit - DeskUnit0 > 1) {
+    fail(GL_INVALID_ENUM);
+    return;
+  }
+  L.clientUnit = int(unit - DeskUnit0);
+}
+void webGlVertexPointer(int size, unsigned type, int stride, const void* pointer) {
+  beforeChange();
+  setPointer(L.vertices, size, type, stride, pointer);
+}
+void webGlTexCoordPointer(int size, unsigned type, int stride, const void* pointer) {
+  beforeChange();
+  setPointer(L.units[L.clientUnit].coordinates, size, type, stride, pointer);
+}
+
+void webGlDrawArrays(unsigned mode, int first, int count) {
+  beforeChange();
+  if (count <= 0 || !L.vertices.enabled) return;
+  if (mode != GL_TRIANGLES && mode != GL_LINES) {
+    fail(GL_INVALID_ENUM);
+    return;
+  }
+  const ClientArray& v = L.vertices;
+  if (L.polygonMode == DeskLine && mode == GL_TRIANGLES) {
+    // Outlines read the corners straight from the position buffer; from
+    // client memory they go through the stream.
+    if (v.buffer != 0 && v.size == 3 && (v.stride == 0 || v.stride == 12)) {
+      drawOutlines(v.buffer, reinterpret_cast<size_t>(v.pointer) + size_t(first) * 12, size_t(count) / 3, L.colour);
+    } else if (v.buffer == 0 && v.size == 3 && (v.stride == 0 || v.stride == 12)) {
+      uploadStream(static_cast<const float*>(v.pointer) + size_t(first) * 3, size_t(count) * 12);
+      drawOutlines(L.streamBuffer, 0, size_t(count) / 3, L.colour);
+    } else {
+      fail(GL_INVALID_OPERATION);
+    }
+    return;
+  }
+  useFillProgram();
+  const float origin[4] = {0, 0, 0, 1};
+  arrayAttribute(APos, v, first, count, 0, origin);
+  const float c0[4] = {L.units[0].s, L.units[0].t, 0, 1}, c1[4] = {L.units[1].s, L.units[1].t, 0, 1};
+  arrayAttribute(ATc0, L.units[0].coordinates, first, count, 1, c0);
+  arrayAttribute(ATc1, L.units[1].coordinates, first, count, 2, c1);
+  glDisableVertexAttribArray(AColour);
+  glVertexAttrib4f(AColour, L.colour[0], L.colour[1], L.colour[2], L.colour[3]);
+  glDrawArrays(mode, first, count);
+  glBindVertexArray(0);
+  glBindBuffer(GL_ARRAY_BUFFER, L.arrayBuffer);
+}
+
+void webGlGenBuffers(int n, unsigned* names) {
+  makeReady();
+  glGenBuffers(n, names);
+}
+void webGlBindBuffer(unsigned target, unsigned name) {
+  beforeChange();
+  if (target != GL_ARRAY_BUFFER) {
+    fail(GL_INVALID_ENUM);
+    return;
+  }
+  L.arrayBuffer = name;
+  glBindBuffer(GL_ARRAY_BUFFER, name);
+}
+void webGlBufferData(unsigned target, long bytes, const void* data, unsigned usage) {
+  beforeChange();
+  glBindBuffer(GL_ARRAY_BUFFER, L.arrayBuffer);
+  glBufferData(target, GLsizeiptr(bytes), data, usage);
+}
+void webGlDeleteBuffers(int n, const unsigned* names) {
+  beforeChange();
+  for (int i = 0; i < n; ++i)
+    if (names[i] == L.arrayBuffer) L.arrayBuffer = 0;
+  glDeleteBuffers(n, names);
+}
+
+// ---- Matrices ----------------------------------------------------------------------------
+void webGlMatrixMode(unsigned mode) {
+  makeReady();
+  if (mode == DeskModelView) L.matrixMode = 0;
+  else if (mode == DeskProjection) L.matrixMode = 1;
+  else if (mode == DeskTextureMatrix) L.matrixMode = 2;
+  else fail(GL_INVALID_ENUM);
+}
+void webGlLoadIdentity() {
+  beforeChange();
+  current() = identity();
+}
+void webGlPushMatrix() {
+  beforeChange();
+  MatrixStack& s = L.stacks[L.matrixMode];
+  if (s.top + 1 >= StackDepth) {
+    fail(DeskStackOverflow);
+    return;
+  }
+  s.entries[s.top + 1] = s.entries[s.top];
+  ++s.top;
+}
+void webGlPopMatrix() {
+  beforeChange();
+  MatrixStack& s = L.stacks[L.matrixMode];
+  if (s.top == 0) {
+    fail(DeskStackUnderflow);
+    return;
+  }
+  --s.top;
+}
+namespace {
+void multiply(const Matrix& m) {
+  beforeChange();
+  current() = product(current(), m);
+}
+}  // namespace
+void webGlRotatef(float degrees, float x, float y, float z) {
+  const float length = sqrtf(x * x + y * y + z * z);
+  if (length == 0.0f) return;
+  x /= length, y /= length, z /= length;
+  const float a = degrees * float(Pi / 180.0);
+  const float c = cosf(a), s = sinf(a), k = 1.0f - c;
+  Matrix r = {{x * x * k + c, y * x * k + z * s, x * z * k - y * s, 0,   // column 0
+               x * y * k - z * s, y * y * k + c, y * z * k + x * s, 0,   // column 1
+               x * z * k + y * s, y * z * k - x * s, z * z * k + c, 0,   // column 2
+               0, 0, 0, 1}};
+  multiply(r);
+}
+void webGlTranslatef(float x, float y, float z) {
+  Matrix t = identity();
+  t.m[12] = x, t.m[13] = y, t.m[14] = z;
+  multiply(t);
+}
+void webGlOrtho(double l, double r, double b, double t, double n, double f) {
+  Matrix o = identity();
+  o.m[0] = float(2 / (r - l));
+  o.m[5] = float(2 / (t - b));
+  o.m[10] = float(-2 / (f - n));
+  o.m[12] = float(-(r + l) / (r - l));
+  o.m[13] = float(-(t + b) / (t - b));
+  o.m[14] = float(-(f + n) / (f - n));
+  multiply(o);
+}
+void webGluPerspective(double fovy, double aspect, double zNear, double zFar) {
+  const double radians = fovy / 2 * Pi / 180;
+  const double deltaZ = zFar - zNear, sine = sin(radians);
+  if (deltaZ == 0 || sine == 0 || aspect == 0) return;
+  const double cotangent = cos(radians) / sine;
+  Matrix p = identity();
+  p.m[0] = float(cotangent / aspect);
+  p.m[5] = float(cotangent);
+  p.m[10] = float(-(zFar + zNear) / deltaZ);
+  p.m[11] = -1;
+  p.m[14] = float(-2 * zNear * zFar / deltaZ);
+  p.m[15] = 0;
+  multiply(p);
+}
+void webGlGetFloatv(unsigned name, float* values) {
+  makeReady();
+  const int stack = name == DeskModelViewMatrix ? 0 : name == DeskProjectionMatrix ? 1 : -1;
+  if (stack < 0) {
+    fail(GL_INVALID_ENUM);
+    return;
+  }
+  const MatrixStack& s = L.stacks[stack];
+  memcpy(values, s.entries[s.top].m, sizeof(float) * 16);
+}
+
+// ---- State -------------------------------------------------------------------------------
+namespace {
+void setCapability(unsigned capability, bool on) {
+  beforeChange();
+  TextureUnit& u = L.units[L.activeUnit];
+  switch (capability) {
+    case DeskTexture1D: u.enabled1D = on; break;
+    case GL_TEXTURE_2D: u.enabled2D = on; break;
+    case DeskAlphaTest: L.alphaTest = on; break;
+    case GL_CULL_FACE:
+      L.cullFace = on;
+      on ? glEnable(GL_CULL_FACE) : glDisable(GL_CULL_FACE);
+      break;
+    case GL_BLEND:
+    case GL_DEPTH_TEST: on ? glEnable(capability) : glDisable(capability); break;
+    // Smoothed lines: the outline quads stand in for them; no lighting is used.
+    case DeskLineSmooth:
+    case DeskLighting: break;
+    default: fail(GL_INVALID_ENUM);
+  }
+}
+}  // namespace
+void webGlEnable(unsigned capability) { setCapability(capability, true); }
+void webGlDisable(unsigned capability) { setCapability(capability, false); }
+
+void webGlActiveTexture(unsigned unit) {
+  beforeChange();
+  if (unit - DeskUnit0 > 1) {
+    fail(GL_INVALID_ENUM);
+    return;
+  }
+  L.activeUnit = int(unit - DeskUnit0);
+}
+void webGlAlphaFunc(unsigned func, float reference) {
+  beforeChange();
+  for (int i = 0; i < 8; ++i)
+    if (AlphaFuncs[i] == func) {
+      L.alphaFunc = i;
+      L.alphaReference = std::min(1.0f, std::max(0.0f, reference));
+      return;
+    }
+  fail(GL_INVALID_ENUM);
+}
+void webGlBlendFunc(unsigned source, unsigned destination) {
+  beforeChange();
+  glBlendFunc(source, destination);
+}
+void webGlDepthFunc(unsigned func) {
+  beforeChange();
+  glDepthFunc(func);
+}
+void webGlCullFace(unsigned face) {
+  beforeChange();
+  L.cullMode = face;
+  glCullFace(face);
+}
+void webGlPolygonMode(unsigned face, unsigned mode) {
+  beforeChange();
+  // The engine sets both faces alike; the front face's mode rules.
+  if (mode != DeskLine && mode != DeskFill && mode != DeskPoint) {
+    fail(GL_INVALID_ENUM);
+    return;
+  }
+  if (face == GL_FRONT || face == GL_FRONT_AND_BACK) L.polygonMode = mode == DeskPoint ? DeskFill : mode;
+}
+void webGlLineWidth(float width) {
+  beforeChange();
+  if (width <= 0) {
+    fail(GL_INVALID_VALUE);
+    return;
+  }
+  L.lineWidth = width;
+}
+void webGlShadeModel(unsigned) {}
+void webGlHint(unsigned, unsigned) {}
+void webGlViewport(int x, int y, int width, int height) {
+  beforeChange();
+  L.viewport[0] = x, L.viewport[1] = y, L.viewport[2] = width, L.viewport[3] = height;
+  glViewport(x, y, width, height);
+}
+void webGlClear(unsigned mask) {
+  beforeChange();
+  glClear(mask);
+}
+void webGlClearColor(float r, float g, float b, float a) {
+  beforeChange();
+  glClearColor(r, g, b, a);
+}
+void webGlClearDepth(double depth) {
+  beforeChange();
+  glClearDepthf(float(depth));
+}
+void webGlPixelStorei(unsigned name, int value) {
+  makeReady();
+  if (name == GL_UNPACK_ALIGNMENT && (value == 1 || value == 2 || value == 4 || value == 8)) {
+    L.unpackAlignment = value;
+    return;
+  }
+  if (name == GL_PACK_ALIGNMENT) {
+    glPixelStorei(name, value);
+    return;
+  }
+  fail(GL_INVALID_ENUM);
+}
+void webGlGetIntegerv(unsigned name, int* values) {
+  makeReady();
+  if (name == GL_UNPACK_ALIGNMENT) {
+    values[0] = L.unpackAlignment;
+    return;
+  }
+  glGetIntegerv(name, values);
+}
+const unsigned char* webGlGetString(unsigned name) {
+  makeReady();
+  static char version[160];
+  if (name == GL_VERSION) {
+    // The desktop version whose drawing the layer gives the engine over the
+    // browser's WebGL 2 (itself OpenGL ES 3.0): 2.1, the last with the fixed
+    // functions the engine draws with.
+    const char* webgl = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    snprintf(version, sizeof version, "2.1 (%s)", webgl ? webgl : "WebGL");
+    return reinterpret_cast<const unsigned char*>(version);
+  }
+  return glGetString(name);
+}
+unsigned webGlGetError() {
+  makeReady();
+  if (L.error != GL_NO_ERROR) {
+    const GLenum e = L.error;
+    L.error = GL_NO_ERROR;
+    return e;
+  }
+  return glGetError();
+}
+
+// ---- Textures ------------------------------------------------------------------------
+void webGlGenTextures(int n, unsigned* names) {
+  makeReady();
+  glGenTextures(n, names);
+  for (int i = 0; i < n; ++i) holdsOf(names[i]) = Holds::Colour;
+}
+void webGlDeleteTextures(int n, const unsigned* names) {
+  beforeChange();
+  for (int i = 0; i < n; ++i)
+    for (TextureUnit& u : L.units) {
+      if (u.bound1D == names[i]) u.bound1D = 0;
+      if (u.bound2D == names[i]) u.bound2D = 0;
+    }
+  glDeleteTextures(n, names);
+}
+unsigned char webGlIsTexture(unsigned name) {
+  makeReady();
+  return glIsTexture(name);
+}
+void webGlBindTexture(unsigned target, unsigned name) {
+  beforeChange();
+  if (!selectTarget(target)) return;
+  TextureUnit& u = L.units[L.activeUnit];
+  (target == DeskTexture1D ? u.bound1D : u.bound2D) = name;
+  glBindTexture(GL_TEXTURE_2D, name);
+}
+void webGlTexParameteri(unsigned target, unsigned name, int value) {
+  beforeChange();
+  if (!selectTarget(target)) return;
+  // A 1D texture is one row: it never wraps across rows.
+  if (target == DeskTexture1D && name == GL_TEXTURE_WRAP_T) return;
+  glTexParameteri(GL_TEXTURE_2D, name, value);
+}
+void webGlTexImage1D(unsigned target, int level, int internalFormat, int width, int border, unsigned format,
+                     unsigned type, const void* pixels) {
+  webGlTexImage2D(target, level, internalFormat, width, 1, border, format, type, pixels);
+}
+void webGlTexImage2D(unsigned target, int level, int internalFormat, int width, int height, int border,
+                     unsigned format, unsigned type, const void* pixels) {
+  beforeChange();
+  if (!selectTarget(target)) return;
+  if (border != 0 || width < 0 || height < 0) {
+    fail(GL_INVALID_VALUE);
+    return;
+  }
+  const uint8_t* rgba = toRgba(width, height, format, type, pixels, internalHasAlpha(internalFormat));
+  if (!rgba) return;
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  holdsOf(boundName(target)) = internalFormat == DeskLuminance || internalFormat == 1 ? Holds::Luminance : Holds::Colour;
+  // The ramp wraps along its one row only.
+  if (target == DeskTexture1D) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+void webGlCopyTexImage2D(unsigned target, int level, unsigned internalFormat, int x, int y, int width, int height,
+                         int border) {
+  beforeChange();
+  if (target != GL_TEXTURE_2D || !selectTarget(target)) return;
+  // The page's drawing buffer has no alpha, as the programs' windows have
+  // none: every format is copied as RGB, and intensity and luminance are
+  // read from its red channel as OpenGL reads them.
+  glCopyTexImage2D(GL_TEXTURE_2D, level, GL_RGB, x, y, width, height, border);
+  holdsOf(boundName(target)) = internalFormat == DeskIntensity ? Holds::Intensity
+                               : internalFormat == DeskLuminance ? Holds::Luminance
+                                                                 : Holds::Colour;
+}
+
+void webGlFlush() {
+  makeReady();
+  flushBatch();
+}
