@@ -27,7 +27,7 @@ target_compile_options(zept PRIVATE ${ZEPT_WARNINGS} -O2)
 # hundred), so that the page starts small; the native programs keep theirs.
 target_compile_definitions(zept PRIVATE ZEPT_DUAL=0 ZEPT_MODEL_SLOTS=1024)
 target_link_options(zept PRIVATE
-  -O2
+  -O2 --profiling-funcs
   # The engine's loading and timeline loops draw their frames themselves; the
   # buffer swap hands each frame to the browser and waits for its next
   # animation frame (Asyncify), so the engine's order stays as it is.

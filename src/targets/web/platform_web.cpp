@@ -29,7 +29,7 @@ char TrackPath[256];
 
 EM_JS(double, webAskedMoment, (int which), {
   const ask = Module.zeptAsk || {};
-  const value = which == 0 ? ask.still : which == 1 ? ask.seek : (ask.glcheck ? 1 : 0);
+  const value = which == 0 ? ask.still : which == 1 ? ask.seek : which == 2 ? (ask.glcheck ? 1 : 0) : ask.startedAt;
   return typeof value == 'number' && isFinite(value) ? value : -1;
 });
 EM_JS(void, webConsoleColour, (int code), { Module.zeptConsole.colour(code); });
@@ -42,7 +42,7 @@ EM_JS(void, webTellEnded, (int status), { Module.zeptEnded(status); });
 EM_ASYNC_JS(void, webPark, (), { await new Promise(() => {}); });
 
 namespace {
-bool readRequest() {
+void readRequest() {
   WebClock.musicAt = -1;
   WebClock.glCheck = webAskedMoment(2) > 0;
   const double still = webAskedMoment(0), seek = webAskedMoment(1);
@@ -57,12 +57,12 @@ bool readRequest() {
   } else {
     WebClock.run = WebRun::Play;
     WebClock.live = true;
-    WebClock.liveOrigin = webWallSeconds();
+    // The program starts with the click that starts it (the page notes the
+    // moment), not when the page has loaded it.
+    const double started = webAskedMoment(3);
+    WebClock.liveOrigin = started >= 0 ? started / 1000.0 : webWallSeconds();
   }
-  return true;
 }
-// Before main, as the Linux side takes its start time.
-[[maybe_unused]] const bool Asked = readRequest();
 }  // namespace
 
 double webWallSeconds() { return emscripten_get_now() / 1000.0; }
@@ -84,7 +84,9 @@ void webStartTrack(double offset) { webTrackStart(TrackPath, offset); }
 
 const char* platformBuildTag() { return "web_wasm32"; }
 
-void platformKeepFreedMemory() {}
+// The first call of every start-up: the run begins here, with what the page
+// asked for (the browser's allocator needs no settling).
+void platformKeepFreedMemory() { readRequest(); }
 void* platformAllocateZeroed(size_t bytes) { return calloc(1, bytes); }
 void platformFreeZeroed(void* block, size_t) { free(block); }
 

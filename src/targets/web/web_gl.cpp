@@ -114,13 +114,17 @@ struct LayerState {
   // WebGL objects.
   GLuint fillProgram, outlineProgram;
   GLuint fillVao, outlineVao;
-  GLuint streamBuffer, cornerBuffer, clientBuffer[3];
+  GLuint streamBuffer, clientBuffer[3];
+  std::vector<float> outlineScratch;     // the quads of one outline draw, in clip space
+  // What each buffer holds, kept here too: outlines are placed from the
+  // corners on the processor.
+  std::vector<std::vector<float>> bufferCopies;
   size_t streamCapacity;
   struct {
     GLint mvp, mode0, mode1, tex0, tex1, alphaTest, alphaRef;
   } fill;
   struct {
-    GLint mvp, halfViewport, halfWidth, cull, colour, alphaTest, alphaRef;
+    GLint colour, alphaTest, alphaRef;
   } outline;
 };
 LayerState L;
@@ -195,52 +199,11 @@ void main() {
 }
 )";
 
-// One instance a triangle: its three corners in the model's coordinates. The
-// 18 vertices of an instance are two triangles for each of its three edges
-// (aCorner: edge, end, side). A face the culling removes, or an edge wholly
-// behind the eye, collapses out of view.
+// Outlines arrive already placed on screen (see outlineTriangles): the
+// vertex shader passes them through.
 const char* const OutlineVertexShader = R"(#version 300 es
-in vec3 aP0;
-in vec3 aP1;
-in vec3 aP2;
-in vec3 aCorner;
-uniform mat4 uMvp;
-uniform vec2 uHalfViewport;
-uniform float uHalfWidth;
-uniform int uCull;   // 0 none, 1 back faces, 2 front faces, 3 both
-const vec4 Away = vec4(2.0, 2.0, 2.0, 1.0);
-void main() {
-  vec4 c0 = uMvp * vec4(aP0, 1.0);
-  vec4 c1 = uMvp * vec4(aP1, 1.0);
-  vec4 c2 = uMvp * vec4(aP2, 1.0);
-  // The orientation in homogeneous coordinates: right for faces that cross
-  // the plane of the eye too, where the projected corners would mislead.
-  float det = c0.x * (c1.y * c2.w - c2.y * c1.w) - c1.x * (c0.y * c2.w - c2.y * c0.w) +
-              c2.x * (c0.y * c1.w - c1.y * c0.w);
-  bool front = det > 0.0;
-  if ((front && (uCull == 2 || uCull == 3)) || (!front && (uCull == 1 || uCull == 3))) {
-    gl_Position = Away;
-    return;
-  }
-  int edge = int(aCorner.x + 0.5);
-  vec4 a = edge == 0 ? c0 : (edge == 1 ? c1 : c2);
-  vec4 b = edge == 0 ? c1 : (edge == 1 ? c2 : c0);
-  float da = a.z + a.w, db = b.z + b.w;
-  if (da < 0.0 && db < 0.0) {
-    gl_Position = Away;
-    return;
-  }
-  if (da < 0.0) a = mix(a, b, da / (da - db));
-  if (db < 0.0) b = mix(b, a, db / (db - da));
-  vec2 na = a.xy / a.w, nb = b.xy / b.w;
-  vec2 along = (nb - na) * uHalfViewport;
-  float len = length(along);
-  vec2 dir = len > 1e-6 ? along / len : vec2(1.0, 0.0);
-  vec2 across = vec2(-dir.y, dir.x) * uHalfWidth * aCorner.z;
-  vec4 p = aCorner.y < 0.5 ? a : b;
-  vec2 ndc = p.xy / p.w + across / uHalfViewport;
-  gl_Position = vec4(ndc * p.w, p.z, p.w);
-}
+in vec4 aClip;
+void main() { gl_Position = aClip; }
 )";
 
 const char* const OutlineFragmentShader = R"(
@@ -285,7 +248,7 @@ GLuint link(const char* vertex, const char* fragment, const char* const* attribu
 // Attribute locations of the fill program.
 constexpr GLuint APos = 0, AColour = 1, ATc0 = 2, ATc1 = 3;
 // And of the outline program.
-constexpr GLuint AP0 = 0, AP1 = 1, AP2 = 2, ACorner = 3;
+constexpr GLuint AClip = 0;
 
 void makeReady() {
   if (L.ready) return;
@@ -311,12 +274,8 @@ void makeReady() {
   L.fill.alphaTest = glGetUniformLocation(L.fillProgram, "uAlphaTest");
   L.fill.alphaRef = glGetUniformLocation(L.fillProgram, "uAlphaRef");
 
-  const char* outlineAttributes[] = {"aP0", "aP1", "aP2", "aCorner"};
-  L.outlineProgram = link(OutlineVertexShader, OutlineFragmentShader, outlineAttributes, 4);
-  L.outline.mvp = glGetUniformLocation(L.outlineProgram, "uMvp");
-  L.outline.halfViewport = glGetUniformLocation(L.outlineProgram, "uHalfViewport");
-  L.outline.halfWidth = glGetUniformLocation(L.outlineProgram, "uHalfWidth");
-  L.outline.cull = glGetUniformLocation(L.outlineProgram, "uCull");
+  const char* outlineAttributes[] = {"aClip"};
+  L.outlineProgram = link(OutlineVertexShader, OutlineFragmentShader, outlineAttributes, 1);
   L.outline.colour = glGetUniformLocation(L.outlineProgram, "uColour");
   L.outline.alphaTest = glGetUniformLocation(L.outlineProgram, "uAlphaTest");
   L.outline.alphaRef = glGetUniformLocation(L.outlineProgram, "uAlphaRef");
@@ -325,22 +284,6 @@ void makeReady() {
   glGenVertexArrays(1, &L.outlineVao);
   glGenBuffers(1, &L.streamBuffer);
   glGenBuffers(3, L.clientBuffer);
-  // The corners of an edge's quad: (edge, end, side), two triangles an edge.
-  float corners[18 * 3];
-  const float quad[6][2] = {{0, -1}, {0, 1}, {1, 1}, {0, -1}, {1, 1}, {1, -1}};
-  for (int e = 0; e < 3; ++e)
-    for (int v = 0; v < 6; ++v) {
-      float* c = corners + (e * 6 + v) * 3;
-      c[0] = float(e), c[1] = quad[v][0], c[2] = quad[v][1];
-    }
-  glGenBuffers(1, &L.cornerBuffer);
-  glBindBuffer(GL_ARRAY_BUFFER, L.cornerBuffer);
-  glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
-  glBindVertexArray(L.outlineVao);
-  glEnableVertexAttribArray(ACorner);
-  glVertexAttribPointer(ACorner, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
-  glBindVertexArray(0);
-  glBindBuffer(GL_ARRAY_BUFFER, 0);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
 }
 
@@ -480,31 +423,83 @@ int cullCode() {
   return L.cullMode == GL_BACK ? 1 : L.cullMode == GL_FRONT ? 2 : 3;
 }
 
-// Outlines of `triangles` triangles whose corners lie in `buffer` from
-// `offset`, three floats a corner, nine a triangle.
-void drawOutlines(GLuint buffer, size_t offset, size_t triangles, const float colour[4]) {
+struct Clip {
+  float x, y, z, w;
+};
+Clip toClip(const Matrix& m, const float* p) {
+  return {m.m[0] * p[0] + m.m[4] * p[1] + m.m[8] * p[2] + m.m[12],
+          m.m[1] * p[0] + m.m[5] * p[1] + m.m[9] * p[2] + m.m[13],
+          m.m[2] * p[0] + m.m[6] * p[1] + m.m[10] * p[2] + m.m[14],
+          m.m[3] * p[0] + m.m[7] * p[1] + m.m[11] * p[2] + m.m[15]};
+}
+Clip between(const Clip& a, const Clip& b, float t) {
+  return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, a.w + (b.w - a.w) * t};
+}
+
+// One edge as a quad of the line width across it, two triangles in clip
+// space, cut at the near plane as a line is.
+void outlineEdge(Clip a, Clip b, float halfWidth, float halfX, float halfY, std::vector<float>& out) {
+  const float da = a.z + a.w, db = b.z + b.w;
+  if (da < 0 && db < 0) return;
+  if (da < 0) a = between(a, b, da / (da - db));
+  if (db < 0) b = between(b, a, db / (db - da));
+  const float ax = a.x / a.w, ay = a.y / a.w, bx = b.x / b.w, by = b.y / b.w;
+  float dx = (bx - ax) * halfX, dy = (by - ay) * halfY;
+  const float length = sqrtf(dx * dx + dy * dy);
+  if (length > 1e-6f) dx /= length, dy /= length;
+  else dx = 1, dy = 0;
+  // Across the edge, in pixels, back to normalised device coordinates.
+  const float ox = -dy * halfWidth / halfX, oy = dx * halfWidth / halfY;
+  const float corners[4][4] = {{(ax - ox) * a.w, (ay - oy) * a.w, a.z, a.w},
+                               {(ax + ox) * a.w, (ay + oy) * a.w, a.z, a.w},
+                               {(bx + ox) * b.w, (by + oy) * b.w, b.z, b.w},
+                               {(bx - ox) * b.w, (by - oy) * b.w, b.z, b.w}};
+  const int order[6] = {0, 1, 2, 0, 2, 3};
+  for (int k : order) out.insert(out.end(), corners[k], corners[k] + 4);
+}
+
+// The outlines of `triangles` triangles, nine floats each (three corners):
+// the edges of every face the culling keeps, as the desktop draws polygons
+// in line mode. The faces are placed and culled here, once each, so that
+// only the quads that show reach the browser's rasteriser.
+void outlineTriangles(const float* corners, size_t triangles, const float colour[4]) {
   if (triangles == 0) return;
+  const Matrix m = mvp();
+  const int cull = cullCode();
+  const float halfX = float(L.viewport[2]) / 2, halfY = float(L.viewport[3]) / 2, halfWidth = L.lineWidth / 2;
+  std::vector<float>& out = L.outlineScratch;
+  out.clear();
+  for (size_t t = 0; t < triangles; ++t) {
+    const float* p = corners + t * 9;
+    const Clip c[3] = {toClip(m, p), toClip(m, p + 3), toClip(m, p + 6)};
+    // The orientation in homogeneous coordinates: right for faces that cross
+    // the plane of the eye too, where the projected corners would mislead.
+    const float det = c[0].x * (c[1].y * c[2].w - c[2].y * c[1].w) - c[1].x * (c[0].y * c[2].w - c[2].y * c[0].w) +
+                      c[2].x * (c[0].y * c[1].w - c[1].y * c[0].w);
+    const bool front = det > 0;
+    if ((front && (cull == 2 || cull == 3)) || (!front && (cull == 1 || cull == 3))) continue;
+    for (int e = 0; e < 3; ++e) outlineEdge(c[e], c[(e + 1) % 3], halfWidth, halfX, halfY, out);
+  }
+  if (out.empty()) return;
   glUseProgram(L.outlineProgram);
   glBindVertexArray(L.outlineVao);
-  const Matrix m = mvp();
-  glUniformMatrix4fv(L.outline.mvp, 1, GL_FALSE, m.m);
-  glUniform2f(L.outline.halfViewport, float(L.viewport[2]) / 2, float(L.viewport[3]) / 2);
-  glUniform1f(L.outline.halfWidth, L.lineWidth / 2);
-  glUniform1i(L.outline.cull, cullCode());
   glUniform4f(L.outline.colour, colour[0], colour[1], colour[2], colour[3]);
   setAlphaUniforms(L.outline.alphaTest, L.outline.alphaRef);
-  glBindBuffer(GL_ARRAY_BUFFER, buffer);
-  const GLuint corners[3] = {AP0, AP1, AP2};
-  for (int k = 0; k < 3; ++k) {
-    glEnableVertexAttribArray(corners[k]);
-    glVertexAttribPointer(corners[k], 3, GL_FLOAT, GL_FALSE, 36, reinterpret_cast<void*>(offset + size_t(k) * 12));
-    glVertexAttribDivisor(corners[k], 1);
-  }
+  uploadStream(out.data(), out.size() * sizeof(float));
+  glEnableVertexAttribArray(AClip);
+  glVertexAttribPointer(AClip, 4, GL_FLOAT, GL_FALSE, 0, nullptr);
   // The quads face either way on screen: WebGL's own culling must not see them.
   if (L.cullFace) glDisable(GL_CULL_FACE);
-  glDrawArraysInstanced(GL_TRIANGLES, 0, 18, GLsizei(triangles));
+  glDrawArrays(GL_TRIANGLES, 0, GLsizei(out.size() / 4));
   if (L.cullFace) glEnable(GL_CULL_FACE);
   glBindVertexArray(0);
+}
+
+// A buffer's floats as the engine last gave them (WebGL 2 in a page cannot
+// read a buffer back).
+const std::vector<float>& bufferCopy(GLuint name) {
+  if (name >= L.bufferCopies.size()) L.bufferCopies.resize(name + 1);
+  return L.bufferCopies[name];
 }
 
 void flushBatch() {
@@ -515,10 +510,9 @@ void flushBatch() {
     for (size_t i = 0; i < L.batch.size(); ++i) {
       corners[i * 3] = L.batch[i].x, corners[i * 3 + 1] = L.batch[i].y, corners[i * 3 + 2] = L.batch[i].z;
     }
-    uploadStream(corners.data(), corners.size() * sizeof(float));
     const uint8_t* c = L.batch[0].colour;
     const float colour[4] = {c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, c[3] / 255.0f};
-    drawOutlines(L.streamBuffer, 0, L.batch.size() / 3, colour);
+    outlineTriangles(corners.data(), L.batch.size() / 3, colour);
   } else {
     useFillProgram();
     uploadStream(L.batch.data(), L.batch.size() * sizeof(StreamVertex));
@@ -697,15 +691,18 @@ void webGlDrawArrays(unsigned mode, int first, int count) {
   }
   const ClientArray& v = L.vertices;
   if (L.polygonMode == DeskLine && mode == GL_TRIANGLES) {
-    // Outlines read the corners straight from the position buffer; from
-    // client memory they go through the stream.
-    if (v.buffer != 0 && v.size == 3 && (v.stride == 0 || v.stride == 12)) {
-      drawOutlines(v.buffer, reinterpret_cast<size_t>(v.pointer) + size_t(first) * 12, size_t(count) / 3, L.colour);
-    } else if (v.buffer == 0 && v.size == 3 && (v.stride == 0 || v.stride == 12)) {
-      uploadStream(static_cast<const float*>(v.pointer) + size_t(first) * 3, size_t(count) * 12);
-      drawOutlines(L.streamBuffer, 0, size_t(count) / 3, L.colour);
-    } else {
+    // Outlines are placed on the processor: they need the corners themselves.
+    if (v.size != 3 || (v.stride != 0 && v.stride != 12)) {
       fail(GL_INVALID_OPERATION);
+      return;
+    }
+    const size_t start = reinterpret_cast<size_t>(v.pointer) / sizeof(float) + size_t(first) * 3;
+    if (v.buffer == 0) {
+      outlineTriangles(static_cast<const float*>(v.pointer) + size_t(first) * 3, size_t(count) / 3, L.colour);
+    } else {
+      const std::vector<float>& copy = bufferCopy(v.buffer);
+      const size_t available = copy.size() > start ? (copy.size() - start) / 9 : 0;
+      outlineTriangles(copy.data() + start, std::min(size_t(count) / 3, available), L.colour);
     }
     return;
   }
@@ -737,13 +734,19 @@ void webGlBindBuffer(unsigned target, unsigned name) {
 }
 void webGlBufferData(unsigned target, long bytes, const void* data, unsigned usage) {
   beforeChange();
+  if (L.arrayBuffer >= L.bufferCopies.size()) L.bufferCopies.resize(L.arrayBuffer + 1);
+  std::vector<float>& copy = L.bufferCopies[L.arrayBuffer];
+  if (data) copy.assign(static_cast<const float*>(data), static_cast<const float*>(data) + size_t(bytes) / sizeof(float));
+  else copy.assign(size_t(bytes) / sizeof(float), 0.0f);
   glBindBuffer(GL_ARRAY_BUFFER, L.arrayBuffer);
   glBufferData(target, GLsizeiptr(bytes), data, usage);
 }
 void webGlDeleteBuffers(int n, const unsigned* names) {
   beforeChange();
-  for (int i = 0; i < n; ++i)
+  for (int i = 0; i < n; ++i) {
     if (names[i] == L.arrayBuffer) L.arrayBuffer = 0;
+    if (names[i] < L.bufferCopies.size()) L.bufferCopies[names[i]] = std::vector<float>();
+  }
   glDeleteBuffers(n, names);
 }
 
