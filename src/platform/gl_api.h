@@ -23,7 +23,7 @@ extern PFNGLBUFFERDATAARBPROC glBufferDataARB;
 extern PFNGLDELETEBUFFERSARBPROC glDeleteBuffersARB;
 #elif defined(__EMSCRIPTEN__)
 // The browser: the web side's own layer over WebGL 2 answers these calls.
-#include "targets/web/web_gl.h"
+#include "platform/gl_web.h"
 #else
 #include <GL/glew.h>
 #include <GL/glu.h>

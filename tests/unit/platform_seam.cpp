@@ -38,6 +38,8 @@ const Layer Layers[] = {
     // recorder's, and the tests' and the tools' (which are not in src/).
     {"targets/headless", {"platform"}},
     {"targets/record", {"platform", "base", "assets", "render", "demo", "shell", "targets/linux", "targets/headless"}},
+    // The browser's side: it picks the frame of a still as the recorder does.
+    {"targets/web", {"platform", "base", "targets/record"}},
 };
 
 const fs::path Source = (fs::path(__FILE__).parent_path() / "../../src").lexically_normal();

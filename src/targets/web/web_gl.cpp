@@ -11,7 +11,7 @@
 // screen-space quads of the line width around every edge of every front face,
 // one instance per triangle, read straight from the part's position buffer.
 #include <GLES3/gl3.h>
-#include "targets/web/web_gl_api.h"
+#include "platform/gl_web_api.h"
 #include <algorithm>
 #include <cmath>
 #include <cstdint>

@@ -6,7 +6,7 @@
 // motion are queued by the page and handed to the engine's callbacks when it
 // pumps events, never while its stack is put aside.
 #include "platform/window.h"
-#include "targets/web/web_gl_api.h"
+#include "platform/gl_web_api.h"
 #include "targets/web/web_side.h"
 #include <emscripten.h>
 #include <emscripten/html5.h>

@@ -1,7 +1,7 @@
-// The web side's OpenGL 1.x layer: the calls the engine makes, under names of
-// the side's own (webGl...), so that they never meet emscripten's own GL
-// entry points. web_gl.h maps the engine's gl... names onto these; the layer
-// (web_gl.cpp) draws them with WebGL 2. Types are the C types the OpenGL
+// The browser's OpenGL 1.x: the calls the engine makes, under names of the
+// web side's own (webGl...), so that they never meet emscripten's own GL
+// entry points. gl_web.h maps the engine's gl... names onto these; the web
+// side's layer (targets/web/web_gl.cpp) draws them with WebGL 2. Types are the C types the OpenGL
 // headers give both families (GLenum is unsigned int, and so on), so either
 // header set may come first.
 #pragma once

@@ -1,12 +1,12 @@
 // OpenGL as the engine sees it in the web build: the desktop headers that
 // emscripten ships give the types and constants, and every call the engine
-// makes goes to the web side's own layer (web_gl_api.h), which draws it with
+// makes goes to the web side's own layer (gl_web_api.h), which draws it with
 // WebGL 2. The multitexture entry points are variables, as on the other
 // sides, so that the engine can put its stand-ins there.
 #pragma once
 #include <GL/gl.h>
 #include <GL/glext.h>
-#include "targets/web/web_gl_api.h"
+#include "platform/gl_web_api.h"
 
 extern void (*webGlActiveTextureARB)(GLenum);
 extern void (*webGlClientActiveTextureARB)(GLenum);
