@@ -8,7 +8,8 @@ usage() {
   cat <<'EOF'
 Usage: bash scripts/setup.sh
 Installs every Debian package the build and the tests need (as root, or
-through sudo) and builds the Windows freeglut once into a cache; a second
+through sudo), builds the Windows freeglut once into a cache and installs
+the browser tests' driver (puppeteer-core, from npm) into another; a second
 run only checks.
   --help   this text
 EOF
@@ -34,6 +35,10 @@ PACKAGES=(
   clang libclang-rt-14-dev
   graphviz
   zip unzip
+  # The web side: emscripten (with binaryen, and node-acorn for its JS
+  # optimiser) builds the engine into WebAssembly; the browser tests drive
+  # Debian's chromium, which draws WebGL headless on the processor.
+  emscripten binaryen node-acorn chromium
   # scripts/record_farm.sh sends the stretches of a recording to other
   # machines with GNU parallel over SSH, which fetches the parts back with
   # rsync; its test runs an sshd on loopback.
@@ -73,3 +78,22 @@ bash "$here/cmake/build-freeglut-win32.sh" x86_64
 # Debian's googletest package installs (/usr/src/googletest).
 bash "$here/cmake/build-googletest-win32.sh" i686
 bash "$here/cmake/build-googletest-win32.sh" x86_64
+
+# The browser tests' driver, once into a cache outside the tree (tests/web
+# finds it there). puppeteer-core brings no browser: it drives Debian's
+# chromium. 24.x is the newest line that still runs on Node 18 and 20 (25
+# wants Node 22), and speaks the DevTools protocol of Chromium 140 and on.
+puppeteer=24.43.1
+web_test="${ZEPT_CACHE:-/var/cache/zept}/web-test"
+installed=$(cd / && node -p "require('$web_test/node_modules/puppeteer-core/package.json').version" 2>/dev/null || true)
+if [ "$installed" != "$puppeteer" ]; then
+  # Machines without a Node.js of their own get Debian's npm (and its Node).
+  command -v npm >/dev/null 2>&1 || $SUDO apt-get install -y -q --no-install-recommends npm
+  $SUDO mkdir -p "$web_test"
+  # Rewritten whole, so that only the pinned version is there.
+  printf '{ "name": "zept-web-test", "private": true, "dependencies": { "puppeteer-core": "%s" } }\n' \
+    "$puppeteer" | $SUDO tee "$web_test/package.json" >/dev/null
+  $SUDO env PUPPETEER_SKIP_DOWNLOAD=1 npm install --prefix "$web_test" --no-audit --no-fund --ignore-scripts \
+    --loglevel=error >/dev/null
+  echo "puppeteer-core $puppeteer in $web_test"
+fi
