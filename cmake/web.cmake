@@ -23,11 +23,14 @@ set(ZEPT_WEB_SHARED
 add_executable(zept src/shell/main.cpp ${ZEPT_PORTABLE} ${ZEPT_PLATFORM_WEB} ${ZEPT_WEB_SHARED})
 target_include_directories(zept PRIVATE src)
 target_compile_options(zept PRIVATE ${ZEPT_WARNINGS} -O2)
-# The model store's tables are sized for the slots the show uses (a few
-# hundred), so that the page starts small; the native programs keep theirs.
-target_compile_definitions(zept PRIVATE ZEPT_DUAL=0 ZEPT_MODEL_SLOTS=1024)
+# The model store's tables are sized for the slots the show uses (up to 131),
+# and the triangle pool's first reservation for the 50,156 triangles it loads
+# (the pool keeps itself at most half full, growing by doubling), so that the
+# page starts small: a browser's allocator writes every byte it reserves. The
+# native programs keep theirs.
+target_compile_definitions(zept PRIVATE ZEPT_DUAL=0 ZEPT_MODEL_SLOTS=1024 ZEPT_POOL_TRIANGLES=131072)
 target_link_options(zept PRIVATE
-  -O2 --profiling-funcs
+  -O2
   # The engine's loading and timeline loops draw their frames themselves; the
   # buffer swap hands each frame to the browser and waits for its next
   # animation frame (Asyncify), so the engine's order stays as it is.

@@ -7,14 +7,19 @@
 #include <cstdint>
 
 // ---- Model store ----------------------------------------------------------
-// A build may size the store for the slots its show uses (the web page
-// starts within a browser's memory); the programs keep 24000.
+// A build may size the store and the pool's first reservation for what its
+// show uses (the web page starts within a browser's memory, where reserved
+// memory is written through); the programs keep 24000 slots and 1400000
+// triangles. The pool grows by doubling either way.
 #ifndef ZEPT_MODEL_SLOTS
 #define ZEPT_MODEL_SLOTS 24000
 #endif
+#ifndef ZEPT_POOL_TRIANGLES
+#define ZEPT_POOL_TRIANGLES 1400000
+#endif
 constexpr int SlotCount = ZEPT_MODEL_SLOTS;
 constexpr int PartsPerSlot = 256;         // part 0 of a slot is never a part
-constexpr uint32_t InitialPoolCapacity = 1400000;
+constexpr uint32_t InitialPoolCapacity = ZEPT_POOL_TRIANGLES;
 constexpr int BlockCount = 66;            // blocks of 1000 triangle indices, modulo 65536
 
 // The world's own slots, loaded at start-up: the two grass models (drawn by
