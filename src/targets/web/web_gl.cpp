@@ -112,7 +112,16 @@ struct LayerState {
   std::vector<Holds> textureHolds;        // by WebGL texture name
   std::vector<uint8_t> convertScratch;
   // WebGL objects.
-  GLuint fillProgram, outlineProgram;
+  // Programs by alpha test (0 off, else 1 + the function's index) and the
+  // units' modes; made the first time a draw needs them.
+  struct FillProgram {
+    GLuint program;
+    GLint mvp, tex0, tex1, alphaRef;
+  } fillPrograms[9][5][5];
+  struct OutlineProgram {
+    GLuint program;
+    GLint colour, alphaRef;
+  } outlinePrograms[9];
   GLuint fillVao, outlineVao;
   GLuint streamBuffer, clientBuffer[3];
   std::vector<float> outlineScratch;     // the quads of one outline draw, in clip space
@@ -120,12 +129,6 @@ struct LayerState {
   // corners on the processor.
   std::vector<std::vector<float>> bufferCopies;
   size_t streamCapacity;
-  struct {
-    GLint mvp, mode0, mode1, tex0, tex1, alphaTest, alphaRef;
-  } fill;
-  struct {
-    GLint colour, alphaTest, alphaRef;
-  } outline;
 };
 LayerState L;
 
@@ -156,21 +159,23 @@ void main() {
 }
 )";
 
-const char* const FragmentCommon = R"(#version 300 es
+// Each combination of the texture units' modes and the alpha test gets a
+// program of its own, with these as constants (MODE0, MODE1, ALPHA_TEST,
+// defined ahead of this text): a software rasteriser runs every branch of a
+// shader for every pixel, so the branches must go before it sees them.
+const char* const FragmentCommon = R"(
 precision highp float;
-uniform int uAlphaTest;   // 0 off, else 1 + the function's index
 uniform float uAlphaRef;
 out vec4 outColour;
 bool alphaPasses(float a) {
-  if (uAlphaTest == 0) return true;
-  int f = uAlphaTest - 1;
-  if (f == 0) return false;
-  if (f == 1) return a < uAlphaRef;
-  if (f == 2) return a == uAlphaRef;
-  if (f == 3) return a <= uAlphaRef;
-  if (f == 4) return a > uAlphaRef;
-  if (f == 5) return a != uAlphaRef;
-  if (f == 6) return a >= uAlphaRef;
+  if (ALPHA_TEST == 0) return true;
+  if (ALPHA_TEST == 1) return false;
+  if (ALPHA_TEST == 2) return a < uAlphaRef;
+  if (ALPHA_TEST == 3) return a == uAlphaRef;
+  if (ALPHA_TEST == 4) return a <= uAlphaRef;
+  if (ALPHA_TEST == 5) return a > uAlphaRef;
+  if (ALPHA_TEST == 6) return a != uAlphaRef;
+  if (ALPHA_TEST == 7) return a >= uAlphaRef;
   return true;
 }
 )";
@@ -181,8 +186,6 @@ in vec2 vTc0;
 in vec2 vTc1;
 uniform sampler2D uTex0;
 uniform sampler2D uTex1;
-uniform int uMode0;
-uniform int uMode1;
 vec4 texel(sampler2D s, int mode, vec2 tc) {
   if (mode == 2) tc = vec2(tc.x, 0.5);
   vec4 t = texture(s, tc);
@@ -192,8 +195,8 @@ vec4 texel(sampler2D s, int mode, vec2 tc) {
 }
 void main() {
   vec4 c = vColour;
-  if (uMode0 != 0) c *= texel(uTex0, uMode0, vTc0);
-  if (uMode1 != 0) c *= texel(uTex1, uMode1, vTc1);
+  if (MODE0 != 0) c *= texel(uTex0, MODE0, vTc0);
+  if (MODE1 != 0) c *= texel(uTex1, MODE1, vTc1);
   if (!alphaPasses(c.a)) discard;
   outColour = c;
 }
@@ -214,10 +217,10 @@ void main() {
 }
 )";
 
-GLuint compile(GLenum kind, const char* first, const char* second) {
+GLuint compile(GLenum kind, const char* first, const char* second, const char* third) {
   const GLuint shader = glCreateShader(kind);
-  const char* parts[2] = {first, second ? second : ""};
-  glShaderSource(shader, 2, parts, nullptr);
+  const char* parts[3] = {first, second ? second : "", third ? third : ""};
+  glShaderSource(shader, 3, parts, nullptr);
   glCompileShader(shader);
   GLint ok = 0;
   glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
@@ -229,10 +232,14 @@ GLuint compile(GLenum kind, const char* first, const char* second) {
   return shader;
 }
 
-GLuint link(const char* vertex, const char* fragment, const char* const* attributes, int attributeCount) {
+GLuint link(const char* vertex, const char* fragment, const char* const* attributes, int attributeCount, int alphaTest,
+           int mode0, int mode1) {
+  char constants[160];
+  snprintf(constants, sizeof constants, "#version 300 es\nconst int ALPHA_TEST = %d;\nconst int MODE0 = %d;\nconst int MODE1 = %d;\n",
+           alphaTest, mode0, mode1);
   const GLuint program = glCreateProgram();
-  glAttachShader(program, compile(GL_VERTEX_SHADER, vertex, nullptr));
-  glAttachShader(program, compile(GL_FRAGMENT_SHADER, FragmentCommon, fragment));
+  glAttachShader(program, compile(GL_VERTEX_SHADER, vertex, nullptr, nullptr));
+  glAttachShader(program, compile(GL_FRAGMENT_SHADER, constants, FragmentCommon, fragment));
   for (int i = 0; i < attributeCount; ++i) glBindAttribLocation(program, GLuint(i), attributes[i]);
   glLinkProgram(program);
   GLint ok = 0;
@@ -263,22 +270,6 @@ void makeReady() {
   L.lineWidth = 1.0f;
   L.unpackAlignment = 4;
   L.error = GL_NO_ERROR;
-
-  const char* fillAttributes[] = {"aPos", "aColour", "aTc0", "aTc1"};
-  L.fillProgram = link(FillVertexShader, FillFragmentShader, fillAttributes, 4);
-  L.fill.mvp = glGetUniformLocation(L.fillProgram, "uMvp");
-  L.fill.mode0 = glGetUniformLocation(L.fillProgram, "uMode0");
-  L.fill.mode1 = glGetUniformLocation(L.fillProgram, "uMode1");
-  L.fill.tex0 = glGetUniformLocation(L.fillProgram, "uTex0");
-  L.fill.tex1 = glGetUniformLocation(L.fillProgram, "uTex1");
-  L.fill.alphaTest = glGetUniformLocation(L.fillProgram, "uAlphaTest");
-  L.fill.alphaRef = glGetUniformLocation(L.fillProgram, "uAlphaRef");
-
-  const char* outlineAttributes[] = {"aClip"};
-  L.outlineProgram = link(OutlineVertexShader, OutlineFragmentShader, outlineAttributes, 1);
-  L.outline.colour = glGetUniformLocation(L.outlineProgram, "uColour");
-  L.outline.alphaTest = glGetUniformLocation(L.outlineProgram, "uAlphaTest");
-  L.outline.alphaRef = glGetUniformLocation(L.outlineProgram, "uAlphaRef");
 
   glGenVertexArrays(1, &L.fillVao);
   glGenVertexArrays(1, &L.outlineVao);
@@ -379,22 +370,42 @@ const uint8_t* toRgba(int width, int height, GLenum format, GLenum type, const v
 bool internalHasAlpha(int internalFormat) { return internalFormat == 4 || internalFormat == GL_RGBA; }
 
 // ---- Drawing ---------------------------------------------------------------------------
-void setAlphaUniforms(GLint test, GLint reference) {
-  glUniform1i(test, L.alphaTest ? 1 + L.alphaFunc : 0);
-  glUniform1f(reference, L.alphaReference);
-}
+int alphaTestCode() { return L.alphaTest ? 1 + L.alphaFunc : 0; }
 
 void useFillProgram() {
-  glUseProgram(L.fillProgram);
+  GLint s0 = 0, s1 = 2;
+  const int mode0 = unitMode(0, &s0), mode1 = unitMode(1, &s1), alpha = alphaTestCode();
+  LayerState::FillProgram& p = L.fillPrograms[alpha][mode0][mode1];
+  if (p.program == 0) {
+    const char* attributes[] = {"aPos", "aColour", "aTc0", "aTc1"};
+    p.program = link(FillVertexShader, FillFragmentShader, attributes, 4, alpha, mode0, mode1);
+    p.mvp = glGetUniformLocation(p.program, "uMvp");
+    p.tex0 = glGetUniformLocation(p.program, "uTex0");
+    p.tex1 = glGetUniformLocation(p.program, "uTex1");
+    p.alphaRef = glGetUniformLocation(p.program, "uAlphaRef");
+  }
+  glUseProgram(p.program);
   glBindVertexArray(L.fillVao);
   const Matrix m = mvp();
-  glUniformMatrix4fv(L.fill.mvp, 1, GL_FALSE, m.m);
-  GLint s0 = 0, s1 = 2;
-  glUniform1i(L.fill.mode0, unitMode(0, &s0));
-  glUniform1i(L.fill.mode1, unitMode(1, &s1));
-  glUniform1i(L.fill.tex0, s0);
-  glUniform1i(L.fill.tex1, s1);
-  setAlphaUniforms(L.fill.alphaTest, L.fill.alphaRef);
+  glUniformMatrix4fv(p.mvp, 1, GL_FALSE, m.m);
+  glUniform1i(p.tex0, s0);
+  glUniform1i(p.tex1, s1);
+  glUniform1f(p.alphaRef, L.alphaReference);
+}
+
+void useOutlineProgram(const float colour[4]) {
+  const int alpha = alphaTestCode();
+  LayerState::OutlineProgram& p = L.outlinePrograms[alpha];
+  if (p.program == 0) {
+    const char* attributes[] = {"aClip"};
+    p.program = link(OutlineVertexShader, OutlineFragmentShader, attributes, 1, alpha, 0, 0);
+    p.colour = glGetUniformLocation(p.program, "uColour");
+    p.alphaRef = glGetUniformLocation(p.program, "uAlphaRef");
+  }
+  glUseProgram(p.program);
+  glBindVertexArray(L.outlineVao);
+  glUniform4f(p.colour, colour[0], colour[1], colour[2], colour[3]);
+  glUniform1f(p.alphaRef, L.alphaReference);
 }
 
 void uploadStream(const void* data, size_t bytes) {
@@ -481,10 +492,7 @@ void outlineTriangles(const float* corners, size_t triangles, const float colour
     for (int e = 0; e < 3; ++e) outlineEdge(c[e], c[(e + 1) % 3], halfWidth, halfX, halfY, out);
   }
   if (out.empty()) return;
-  glUseProgram(L.outlineProgram);
-  glBindVertexArray(L.outlineVao);
-  glUniform4f(L.outline.colour, colour[0], colour[1], colour[2], colour[3]);
-  setAlphaUniforms(L.outline.alphaTest, L.outline.alphaRef);
+  useOutlineProgram(colour);
   uploadStream(out.data(), out.size() * sizeof(float));
   glEnableVertexAttribArray(AClip);
   glVertexAttribPointer(AClip, 4, GL_FLOAT, GL_FALSE, 0, nullptr);
