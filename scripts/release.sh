@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Makes the release archive: build/zept-<version>.zip with one folder in the
-# layout the programs run from (bin/, bin32/, DATA/, an empty INFO/), a
-# README.txt and a file_id.diz, and with --video the demo recorded by
-# zept_record as zept.mp4.
+# layout the programs run from (bin/, bin32/, DATA/, an empty INFO/), the
+# browser page (web/), a README.txt and a file_id.diz, and with --video the
+# demo recorded by zept_record as zept.mp4.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 me=release.sh
@@ -14,7 +14,8 @@ Usage: bash scripts/release.sh [--video] [--stage DIR] [--out DIR] [--no-build]
 Makes OUT/zept-<version>.zip: one folder zept-<version>/ holding bin/ (the
 Windows programs zept_win.exe and zept_3dnow.exe, the Linux programs
 zept_linux and zept_dual, the player front end xmms), bin32/ (the Linux
-programs as 32-bit x86 programs), DATA/, an empty INFO/, README.txt and
+programs as 32-bit x86 programs), DATA/, an empty INFO/, web/ (the page that
+plays the demo in a browser, as the build made it), README.txt and
 file_id.diz.
 
   --video       also record the demo with zept_record into the archive as
@@ -58,7 +59,7 @@ out=$(cd "${out:-$root/build}" && pwd)
 
 # Everything the archive carries must be there before anything is written.
 need=(bin/zept_win.exe bin/zept_3dnow.exe bin/zept_linux bin/zept_dual bin32/zept_linux bin32/zept_dual
-      DATA/.complete)
+      DATA/.complete web/index.html web/zept.js web/zept.wasm web/zept.data)
 [ "$video" = 1 ] && need+=(bin/zept_record)
 for file in "${need[@]}"; do
   [ -e "$stage/$file" ] || { echo "$me: $stage/$file is missing (run bash scripts/build.sh)" >&2; exit 1; }
@@ -92,6 +93,8 @@ for folder in bin bin32; do
 done
 cp -R "$stage/DATA" "$top/DATA"
 rm -f "$top/DATA/.complete"  # the build's own marker
+# The page with its program and data package, as the web build left them.
+cp -R "$stage/web" "$top/web"
 
 if [ "$video" = 1 ]; then
   echo "$me: recording the demo into the archive as zept.mp4 (the whole demo at 60 fps: a quarter of an hour or more)" >&2

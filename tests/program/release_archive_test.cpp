@@ -1,7 +1,7 @@
 // The release archive as a party visitor gets it: scripts/release.sh packs the
 // staged build (no rebuild), the archive is unpacked into a fresh folder and
-// the programs are run from there. It holds the runtime layout and the two
-// texts, nothing of the build tree.
+// the programs are run from there. It holds the runtime layout, the browser
+// page and the two texts, nothing of the build tree.
 #include "program_runner.h"
 #include "fixtures.h"
 #include <gtest/gtest.h>
@@ -153,6 +153,28 @@ TEST(ReleaseScript, HelpAndWrongOptions) {
   }
 }
 
+// A stage without the whole page makes no archive: release.sh names the
+// missing file in one line, status 1, before it writes anything.
+TEST(ReleaseScript, RefusesAStageWithoutThePage) {
+  for (const char* missing : {"index.html", "zept.js", "zept.wasm", "zept.data"}) {
+    SCOPED_TRACE(missing);
+    std::string stage = makeTempDir("release_no_page");
+    for (const char* folder : {"bin", "bin32"}) fs::create_directory_symlink(stageDir() + "/" + folder, stage + "/" + folder);
+    writeFile(stage + "/DATA/.complete", "");
+    for (const char* file : {"index.html", "zept.js", "zept.wasm", "zept.data"})
+      if (std::string(file) != missing) writeFile(stage + "/web/" + file, file);
+    std::string out = makeTempDir("release_no_page_out");
+    RunResult r = runScript({"--stage", stage, "--out", out}, 60);
+    ASSERT_TRUE(r.exited) << describeRun(r);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find("web/" + std::string(missing) + " is missing"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::is_empty(out)) << "something was written into " << out;
+    fs::remove_all(out);
+    fs::remove_all(stage);
+  }
+}
+
 TEST(ReleaseArchive, UnpackedItRunsAndHoldsOnlyTheRelease) {
   const std::string version = projectVersion();
   ASSERT_FALSE(version.empty());
@@ -171,6 +193,10 @@ TEST(ReleaseArchive, UnpackedItRunsAndHoldsOnlyTheRelease) {
     expected.insert(top + "/bin/" + program);
   for (const char* program : {"zept_linux", "zept_dual", "xmms"}) expected.insert(top + "/bin32/" + program);
   addTree(expected, stageDir() + "/DATA", top + "/DATA");
+  // The page's folder as the web build left it.
+  addTree(expected, stageDir() + "/web", top + "/web");
+  for (const char* file : {"index.html", "zept.js", "zept.wasm", "zept.data"})
+    EXPECT_TRUE(expected.count(top + "/web/" + file)) << "the stage has no web/" << file;
   std::set<std::string> entries = entriesOf(zip);
   for (const std::string& entry : entries) EXPECT_TRUE(expected.count(entry)) << "not part of a release: " << entry;
   for (const std::string& entry : expected) EXPECT_TRUE(entries.count(entry)) << "missing: " << entry;
@@ -180,6 +206,13 @@ TEST(ReleaseArchive, UnpackedItRunsAndHoldsOnlyTheRelease) {
   ASSERT_EQ(system(command.c_str()), 0);
   const std::string root = unpacked + "/" + top;
   EXPECT_TRUE(fs::is_empty(root + "/INFO"));
+  // The page's files byte for byte: the data package is checked by its size
+  // and digest when the page loads it.
+  for (const auto& entry : fs::recursive_directory_iterator(stageDir() + "/web")) {
+    if (!entry.is_regular_file()) continue;
+    const std::string relative = fs::relative(entry.path(), stageDir() + "/web").string();
+    EXPECT_TRUE(readFile(root + "/web/" + relative) == readFile(entry.path().string())) << "web/" << relative;
+  }
 
   // No file carries the build tree's paths (debugging sections, build files).
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
@@ -205,8 +238,11 @@ TEST(ReleaseArchive, UnpackedItRunsAndHoldsOnlyTheRelease) {
     EXPECT_NE(bytes.find(version), std::string::npos);
   }
   std::string readme = readFile(root + "/README.txt");
+  // The browser's part: where the page is, and how to serve it, since a
+  // browser will not load WebAssembly from file://.
   for (const char* word : {"zept_win.exe", "zept_3dnow.exe", "zept_linux", "zept_dual", "bin32", "Esc", "Windows",
-                           "Linux", "data generator", "synthesised"})
+                           "Linux", "data generator", "synthesised", "web/", "file://",
+                           "python3 -m http.server --bind 127.0.0.1 8000", "http://127.0.0.1:8000/"})
     EXPECT_NE(readme.find(word), std::string::npos) << word;
   EXPECT_EQ(readme.find("@VIDEO@"), std::string::npos);
   EXPECT_EQ(readme.find("zept.mp4"), std::string::npos) << "no video was asked for";
@@ -283,6 +319,8 @@ TEST(ReleaseArchive, VideoOptionPacksTheRecording) {
   }
   writeFile(stage + "/DATA/.complete", "");
   writeFile(stage + "/DATA/aud/zept_hm.ogg", "track");
+  for (const char* file : {"index.html", "zept.js", "zept.wasm", "zept.data"})
+    writeFile(stage + "/web/" + file, std::string("web ") + file);
   fs::remove(stage + "/bin/zept_record");
   writeFile(stage + "/bin/zept_record",
             "#!/bin/sh\n[ -f ../DATA/aud/zept_hm.ogg ] || exit 3\necho \"recorded $#: $1\" > \"$1\"\n");
@@ -295,6 +333,7 @@ TEST(ReleaseArchive, VideoOptionPacksTheRecording) {
   std::set<std::string> entries = entriesOf(out + "/" + top + ".zip");
   EXPECT_TRUE(entries.count(top + "/zept.mp4"));
   EXPECT_TRUE(entries.count(top + "/DATA/aud/zept_hm.ogg"));
+  EXPECT_TRUE(entries.count(top + "/web/zept.wasm"));
   EXPECT_FALSE(entries.count(top + "/DATA/.complete"));
 
   std::string unpacked = makeTempDir("release_video_unpacked");
