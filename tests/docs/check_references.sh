@@ -50,7 +50,8 @@ resolve() {  # path [folder the path is relative to]
 }
 
 sources=("$source/src" "$source/tools" "$source/tests" "$source/scripts" "$source/cmake" "$source/CMakeLists.txt")
-source_files=(--include='*.cpp' --include='*.h' --include='*.c' --include='*.sh' --include='*.txt' --include='*.cmake')
+source_files=(--include='*.cpp' --include='*.h' --include='*.c' --include='*.sh' --include='*.txt' --include='*.cmake'
+              --include='*.mjs' --include='*.py')
 
 # Whether a path the page quotes is there. Outputs under build/ (the demo's
 # video, the release archive, the fuzzers' and the damaged trees' folders)
@@ -97,7 +98,7 @@ while IFS= read -r span; do
     word=${span%()}
     checked=$((checked + 1))
     grep -rqw "${source_files[@]}" -- "$word" "${sources[@]}" || fail "name $word: not found in the sources"
-  elif [[ "$span" =~ ^[A-Za-z0-9_.-]+\.(cpp|h|sh|md|dot|svg|txt|png|jpg|cmake)$ ]]; then
+  elif [[ "$span" =~ ^[A-Za-z0-9_.-]+\.(cpp|h|sh|md|dot|svg|txt|png|jpg|cmake|mjs|py)$ ]]; then
     # A bare file name: some file of the tree has it.
     checked=$((checked + 1))
     [ -n "$(find "$source" -path "$source/build" -prune -o -name "$span" -print -quit)" ] ||
@@ -125,7 +126,8 @@ check_command() {  # words of one command, after "cd" handling; $cwd is set
   # VARIABLE=value assignments before the command.
   while [ $i -lt ${#words[@]} ] && [[ "${words[$i]}" =~ ^([A-Z_][A-Z0-9_]*)= ]]; do
     checked=$((checked + 1))
-    grep -rqw --include='*.cpp' --include='*.h' --include='*.sh' -- "${BASH_REMATCH[1]}" "${sources[@]}" ||
+    grep -rqw --include='*.cpp' --include='*.h' --include='*.sh' --include='*.mjs' --include='*.py' -- \
+      "${BASH_REMATCH[1]}" "${sources[@]}" ||
       fail "variable ${BASH_REMATCH[1]}: no source reads it"
     i=$((i + 1))
   done
