@@ -331,19 +331,36 @@ export async function showScenes() {
 
 export const stripColours = text => text.replace(/\x1b\[[0-9;]*m/g, '');
 
-// The lines the program writes as it ends, as the native recorder writes them
-// when it plays the last moments of the show (UTF-8, colours taken out).
-export async function closingLines() {
+// What the native program writes on its console over a whole run, as the
+// recorder writes it when it plays the show's last moments (UTF-8, colours
+// taken out), one entry a line.
+let nativeLines = null;
+export async function nativeTranscript() {
+  if (nativeLines) return nativeLines;
   const show = await showScenes();
   const end = show.endMoment(30);
   const folder = tempDir('closing');
   try {
     const { stdout } = await recorder(['--fps', '30', '--size', '64x48', '--from', (end - 0.2).toFixed(3), folder]);
-    const lines = stripColours(stdout).split('\n').filter(line => line.trim() !== '');
-    return lines.slice(-3);
+    nativeLines = stripColours(stdout).split('\n');
+    return nativeLines;
   } finally {
     fs.rmSync(folder, { recursive: true, force: true });
   }
+}
+
+// The lines the program writes as it ends: the native run's last three.
+export async function closingLines() {
+  return (await nativeTranscript()).filter(line => line.trim() !== '').slice(-3);
+}
+
+// The banner the program opens its console with: the native run's lines
+// before its first status line.
+export async function bannerLines() {
+  const lines = await nativeTranscript();
+  const first = lines.findIndex(line => /^[eg]_Int: /.test(line));
+  if (first <= 0) throw new Error(`no banner before the first status line:\n${lines.join('\n')}`);
+  return lines.slice(0, first);
 }
 
 // Whether `transcript` ends with `lines` (each whole, in order, nothing but

@@ -2,7 +2,9 @@
 // offers the start button, and the click starts the show: the loading screen,
 // then the first scene, on a clock that runs. Nothing on the way may fail: no
 // console error, no failed request (the favicon's included), and with
-// ?glcheck=1 no OpenGL error in any frame.
+// ?glcheck=1 no OpenGL error in any frame. The transcript opens with the
+// native program's banner, keeps the accents and goes to the browser's
+// console line by line; the canvas keeps 4:3 in any window.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -15,13 +17,25 @@ web.skipWithoutPage();
 // screen's last frames, well before the scene's end.
 const SecondsIntoTheScene = 3;
 
+// Windows of other shapes: the canvas is the largest 4:3 picture they hold.
+const Windows = [
+  { width: 1000, height: 600, canvas: [800, 600] },
+  { width: 600, height: 800, canvas: [600, 450] },
+];
+
+// Text decoded as Latin-1 where it was UTF-8 shows these.
+const Mojibake = /[\u00c3\u00c5\ufffd]/;
+
 test('the start button starts the show: loading screen, first scene, a running clock, a clean console', async () => {
   const show = await web.showScenes();
   const first = show.scenes[0];
   assert.ok(first.length > SecondsIntoTheScene + 3, `the first scene is ${first.length} s long`);
+  const banner = await web.bannerLines();
   const folder = web.lookFolder('page_start');
   const server = await web.serve(web.webDir);
   const browser = await web.launchBrowser({ width: 800, height: 600 });
+  // Faults that leave the rest worth checking are gathered and told together.
+  const problems = [];
   try {
     const { page, log } = await web.openPage(browser, `${server.url}index.html?glcheck=1`);
     // Downloading: the progress bar is there from the first moment.
@@ -29,18 +43,19 @@ test('the start button starts the show: loading screen, first scene, a running c
       state: document.documentElement.dataset.state,
       progress: document.querySelector('progress#progress') !== null,
     }));
-    assert.ok(downloading.progress, 'no <progress id="progress"> while the data downloads');
-    assert.ok(['downloading', 'ready'].includes(downloading.state), `first state: ${downloading.state}`);
-    await web.waitFor(page, log, 'the start button', facts => facts.state === 'ready' || facts.state === 'failed',
-                      { ms: 90000 });
+    if (!downloading.progress) problems.push('no <progress id="progress"> while the data downloads');
+    if (!['downloading', 'ready'].includes(downloading.state)) problems.push(`first state: ${downloading.state}`);
+    const ready = await web.waitFor(page, log, 'the start button',
+                                    facts => facts.state === 'ready' || facts.state === 'failed', { ms: 90000 });
+    assert.equal(ready.state, 'ready', `${ready.status}\n${web.consoleText(log)}`);
     const button = await page.$('#start');
     assert.ok(button, 'no <button id="start">');
     assert.ok(await button.isVisible(), `state "ready" but the start button is not shown\n${web.consoleText(log)}`);
-    assert.equal((await web.pageFacts(page)).state, 'ready');
 
     // The canvas keeps 4:3 and fills the window (800 x 600 is 4:3 already).
     const box = await (await page.$('#canvas')).boundingBox();
-    assert.deepEqual([box.x, box.y, box.width, box.height], [0, 0, 800, 600], 'the canvas does not fill the window');
+    if ([box.x, box.y, box.width, box.height].join() !== '0,0,800,600')
+      problems.push(`the canvas lies at ${JSON.stringify(box)} in an 800x600 window`);
 
     // The loading ends where the page asks for the sound track.
     await web.watchMusic(page);
@@ -83,24 +98,48 @@ test('the start button starts the show: loading screen, first scene, a running c
     }
     console.log(`loading: ${loadingSeconds.toFixed(2)} s from the click, ${loadingFrames.length} frames painted, ` +
                 `${drawn.length} of them drawn`);
-    assert.ok(drawn.length > 0, `no loading screen: ${loadingFrames.length} frames painted between the click and ` +
-              `the end of the loading, none drawn (film in ${frames})`);
-    fs.copyFileSync(drawn[Math.floor(drawn.length / 2)].file, path.join(folder, 'loading_screen.png'));
-    assert.deepEqual(flashes, [], `flat pictures between the click and the show (film in ${frames})`);
+    if (drawn.length === 0)
+      problems.push(`no loading screen: ${loadingFrames.length} frames painted between the click and the end of ` +
+                    `the loading, none drawn (film in ${frames})`);
+    else fs.copyFileSync(drawn[Math.floor(drawn.length / 2)].file, path.join(folder, 'loading_screen.png'));
+    if (flashes.length)
+      problems.push(`flat pictures between the click and the show: ${flashes.join(', ')} (film in ${frames})`);
 
     const measures = await web.pictureMeasures(scene);
     console.log(`first scene at ${running.seconds} s: mean ${measures.mean.toFixed(3)}, ` +
                 `lit ${(measures.lit * 100).toFixed(1)} %, picture ${scene}`);
-    assert.ok(web.isDrawn(measures), `the first scene is black or flat at ${running.seconds} s (${scene})`);
-    assert.equal(after.state, 'running');
-    assert.ok(after.seconds - before.seconds >= wall / 1.5,
-              `the clock went from ${before.seconds} to ${after.seconds} s in ${wall.toFixed(2)} s`);
+    if (!web.isDrawn(measures)) problems.push(`the first scene is black or flat at ${running.seconds} s (${scene})`);
+    if (after.state !== 'running' || after.seconds - before.seconds < wall / 1.5)
+      problems.push(`the clock went from ${before.seconds} to ${after.seconds} s in ${wall.toFixed(2)} s ` +
+                    `(state ${after.state})`);
 
-    const found = web.faults(log, server.requests);
-    assert.deepEqual(found, [], `the page reported faults:\n${found.join('\n')}\nconsole:\n${web.consoleText(log)}`);
-    fs.rmSync(frames, { recursive: true, force: true });
+    // The transcript: the native banner first, accents whole, and every line
+    // on the browser's console too.
+    const lines = after.transcript.split('\n');
+    if (lines.slice(0, banner.length).join('\n') !== banner.join('\n'))
+      problems.push(`the transcript does not open with the native banner:\n${lines.slice(0, banner.length).join('\n')}`);
+    if (Mojibake.test(after.transcript) || !/[áéíóöőúüű]/.test(after.transcript))
+      problems.push(`the transcript's accents are not UTF-8 read as UTF-8:\n${after.transcript}`);
+    const logged = new Set(log.console.filter(line => line.type === 'log').map(line => line.text.trimEnd()));
+    const unlogged = lines.map(line => line.trimEnd()).filter(line => line !== '' && !logged.has(line));
+    if (unlogged.length) problems.push(`transcript lines not on the browser's console:\n${unlogged.join('\n')}`);
+
+    // Other windows: still 4:3, as large as the window allows.
+    for (const w of Windows) {
+      await page.setViewport({ width: w.width, height: w.height });
+      await web.sleep(500);
+      const canvas = await (await page.$('#canvas')).boundingBox();
+      const size = [Math.round(canvas.width), Math.round(canvas.height)];
+      if (size.join('x') !== w.canvas.join('x'))
+        problems.push(`in a ${w.width}x${w.height} window the canvas is ${size.join('x')}, not ${w.canvas.join('x')}`);
+    }
+
+    problems.push(...web.faults(log, server.requests));
+    if (problems.length) problems.push(`console:\n${web.consoleText(log, 20)}`);
+    else fs.rmSync(frames, { recursive: true, force: true });
   } finally {
     await browser.close();
     await server.stop();
   }
+  assert.deepEqual(problems, []);
 });
