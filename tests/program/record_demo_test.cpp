@@ -5,6 +5,8 @@
 //
 // 16 frames per second, not fewer: below 15 the engine clamps the rate it
 // divides its motion by, so fades would no longer reach black in their holds.
+// The recorder steps 16 finer (32 steps a second, every 2nd recorded), so the
+// whole show is checked on a stepped clock too.
 #include "record_support.h"
 #include "fixtures.h"
 #include <gtest/gtest.h>
@@ -56,36 +58,51 @@ double findAlongRow(const Picture& still, const Picture& piece, double expectedX
 }
 }  // namespace
 
+// Each loading frame is one step of the show's clock: a recording shows every
+// one of them where its rate is not stepped finer (20 frames a second), and
+// every k-th where the show runs k steps a frame (16 at 32 steps a second, 12
+// at 36); its first frame at or after the timeline's first step shows the
+// timeline.
 TEST(RecordDemo, LoadingBarGrowsStepByStepAndIsGoneWhenTheTimelineBegins) {
   // The widths the loading screen sets before each of its fifteen frames.
   const std::vector<double> widths = {0.08, 0.1, 0.17, 0.21, 0.22, 0.5, 0.7, 0.74,
                                      0.77, 0.8, 0.84, 0.88, 0.91, 0.94, 0.96};
   const int LoadingFrames = loadingFrames();
   ASSERT_EQ(int(widths.size()), LoadingFrames);
-  std::vector<std::string> args = {"--fps", std::to_string(Fps), "--size", "640x480", "--to", "1.2"};
-  for (int frame = 0; frame <= LoadingFrames; ++frame) {
-    args.push_back("--still");
-    args.push_back(std::to_string(double(frame) / Fps));
-  }
-  RecordRun run = runRecorder("record_loading", args, "stills");
-  ASSERT_TRUE(run.result.exited) << run.result.err;
-  ASSERT_EQ(run.result.status, 0) << run.result.err;
+  struct Rate {
+    int fps, steps;
+  };
+  for (const Rate rate : {Rate{20, 1}, Rate{16, 2}, Rate{12, 3}}) {
+    SCOPED_TRACE(std::to_string(rate.fps) + " frames a second");
+    ASSERT_EQ(showStepsPerFrame(rate.fps), rate.steps);
+    const int timelineFrame = (LoadingFrames + rate.steps - 1) / rate.steps;
+    // Half way through each frame's time: the still shows that frame at any rate.
+    auto moment = [&](int frame) { return (frame + 0.5) / rate.fps; };
+    std::vector<std::string> args = {"--fps", std::to_string(rate.fps), "--size", "640x480", "--to", "1.2"};
+    for (int frame = 0; frame <= timelineFrame; ++frame) {
+      args.push_back("--still");
+      args.push_back(std::to_string(moment(frame)));
+    }
+    RecordRun run = runRecorder("record_loading", args, "stills");
+    ASSERT_TRUE(run.result.exited) << run.result.err;
+    ASSERT_EQ(run.result.status, 0) << run.result.err;
 
-  for (int frame = 0; frame < LoadingFrames; ++frame) {
-    SCOPED_TRACE("loading frame " + std::to_string(frame));
-    const Picture still = loadPicture(run.output + "/" + stillName(double(frame) / Fps));
-    ASSERT_EQ(still.width, 640);
-    // Half the smallest step between two widths (0.21 to 0.22) tells every step apart.
-    EXPECT_NEAR(barEnd(still), widths[frame], 0.005);
+    for (int frame = 0; frame < timelineFrame; ++frame) {
+      SCOPED_TRACE("recorded frame " + std::to_string(frame));
+      const Picture still = loadPicture(run.output + "/" + stillName(moment(frame)));
+      ASSERT_EQ(still.width, 640);
+      // Half the smallest step between two widths (0.21 to 0.22) tells every step apart.
+      EXPECT_NEAR(barEnd(still), widths[size_t(frame * rate.steps)], 0.005);
+    }
+    // The frame that shows the timeline's first step: the bar is hidden. Along
+    // the bar's rows the picture is no brighter than just above them.
+    const Picture first = loadPicture(run.output + "/" + stillName(moment(timelineFrame)));
+    const Picture last = loadPicture(run.output + "/" + stillName(moment(timelineFrame - 1)));
+    const Box bar = {0, BarTop, 0.95, BarBottom}, above = {0, 0.85, 0.95, 0.88};
+    EXPECT_GT(meanLevel(last, bar) - meanLevel(last, above), 60);
+    EXPECT_LT(meanLevel(first, bar) - meanLevel(first, above), 20);
+    if (!HasFailure()) removeRunFolder(run.root);
   }
-  // The sixteenth frame is the timeline's first: the bar is hidden. Along the
-  // bar's rows the picture is no brighter than just above them.
-  const Picture first = loadPicture(run.output + "/" + stillName(double(LoadingFrames) / Fps));
-  const Picture last = loadPicture(run.output + "/" + stillName(double(LoadingFrames - 1) / Fps));
-  const Box bar = {0, BarTop, 0.95, BarBottom}, above = {0, 0.85, 0.95, 0.88};
-  EXPECT_GT(meanLevel(last, bar) - meanLevel(last, above), 60);
-  EXPECT_LT(meanLevel(first, bar) - meanLevel(first, above), 20);
-  if (!HasFailure()) removeRunFolder(run.root);
 }
 
 TEST(RecordDemo, EverySceneShowsWhatTheTimelineSaysAndTheRunEndsInOrder) {

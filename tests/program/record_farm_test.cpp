@@ -778,8 +778,14 @@ TEST_F(RecordFarm, TheStretchesNotesAreShownOnce) {
   std::istringstream lines(farm.err);
   for (std::string line; std::getline(lines, line);)
     if (line.rfind("zept_record:", 0) == 0) said.push_back(line);
-  ASSERT_EQ(said.size(), 1u) << farm.err;
-  EXPECT_EQ(said[0].rfind("zept_record: --to 1000 lies past the demo's end", 0), 0u) << farm.err;
+  // Every stretch says two things: that --to lies past the end, and that 16
+  // frames a second is stepped finer. Each is shown once.
+  auto saidOnce = [&](const std::string& start) {
+    return std::count_if(said.begin(), said.end(), [&](const std::string& line) { return line.rfind(start, 0) == 0; });
+  };
+  EXPECT_EQ(said.size(), 2u) << farm.err;
+  EXPECT_EQ(saidOnce("zept_record: --to 1000 lies past the demo's end"), 1) << farm.err;
+  EXPECT_EQ(saidOnce("zept_record: at 16 frames a second the camera's path crosses the ring cage"), 1) << farm.err;
   EXPECT_EQ(farmFolders(hosts), before) << "the farm left folders behind";
 }
 

@@ -94,6 +94,28 @@ TEST(RecordSeek, AHighRateAndDualShadingGiveTheFullRunsStills) {
   }
 }
 
+// At a rate the recorder steps finer the steps between recorded frames are
+// never drawn, so the glow captures those steps take leave older pictures in
+// the ring; a seeking run's warm-up must still give the full run's stills. 29
+// frames a second runs 58 steps a second, where the glow is captured every
+// third step, on undrawn steps too. The moments: the landscape a frame after
+// the cut that snaps it to white (full-size colour captures while the old
+// view fades out), and the ring group ten seconds on.
+TEST(RecordSeek, AtARateSteppedFinerStillsEqualThoseOfAFullRun) {
+  constexpr int Fps = 29;
+  ASSERT_EQ(showStepsPerFrame(Fps), 2);
+  const std::vector<std::string> common = {"--fps", std::to_string(Fps), "--size", "160x120"};
+  const std::vector<double> moments = {sceneStart(3, Fps) + 1.1, sceneStart(3, Fps) + 11};
+  const RecordRun full = drawingEveryFrame("record_seek_stepped_full", common, moments);
+  const RecordRun seek = seeking("record_seek_stepped", common, moments);
+  expectSameStills(full, seek, moments);
+  const DrawnCount reference = countDrawn(full.root + "/frames.log");
+  EXPECT_GT(reference.drawn, long(moments.back() * Fps));
+  EXPECT_EQ(reference.movedOn, 0);
+  if (!HasFailure())
+    for (const RecordRun* run : {&full, &seek}) removeRunFolder(run->root);
+}
+
 // A video or a folder of every frame starts at --from: its first frame is the
 // still of that moment. The logo 4 s into its fade to black: the moves on
 // before the warm-up carry the fade along.

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -88,13 +89,31 @@ const ShowTimes& showTimes() {
 
 int loadingFrames() { return showTimes().loadingFrames; }
 
+int showStepsPerFrame(int fps) {
+  static std::map<int, int> known;
+  const auto at = known.find(fps);
+  if (at != known.end()) return at->second;
+  RecordRun run = runRecorder("print_steps", {"--fps", std::to_string(fps), "--print-scenes"}, "", false, 30);
+  int steps = 1;
+  std::istringstream lines(run.result.out);
+  for (std::string word; lines >> word;)
+    if (word == "steps") lines >> steps;
+  if (run.result.status != 0 || steps < 1) {
+    fprintf(stderr, "zept_record --fps %d --print-scenes failed (status %d):\n%s%s\n", fps, run.result.status,
+            run.result.out.c_str(), run.result.err.c_str());
+    abort();
+  }
+  removeRunFolder(run.root);
+  return known[fps] = steps;
+}
+
 double sceneStart(int scene, int fps) {
   const ShowTimes& t = showTimes();
   const int last = int(t.sceneStart.size());
   double seconds = 0;
   if (scene >= 1 && scene <= last) seconds = t.sceneStart[size_t(scene - 1)];
   else if (scene == last + 1) seconds = t.sceneStart.back() + t.sceneLength.back();
-  return double(t.loadingFrames) / fps + seconds;
+  return double(t.loadingFrames) / (fps * showStepsPerFrame(fps)) + seconds;
 }
 
 double timelineSeconds() {

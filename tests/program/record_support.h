@@ -50,8 +50,12 @@ struct ShowTimes {
 };
 const ShowTimes& showTimes();
 int loadingFrames();
+// The steps of the show's clock per recorded frame at this frame rate (the
+// "steps" line of zept_record --fps N --print-scenes, 1 without one; read
+// once a rate): more than 1 where the recorder steps the rate finer.
+int showStepsPerFrame(int fps);
 // Virtual time at which scene n (1 to the last) begins, or the demo ends (the
-// last + 1), at this frame rate.
+// last + 1), at this frame rate: the loading frames pass one a step.
 double sceneStart(int scene, int fps);
 // The timeline's length in seconds, loading not counted: where its last scene ends.
 double timelineSeconds();

@@ -568,55 +568,117 @@ TEST(RecordFrameChoice, AJobsChildRunsTheSameCommandLineAsOneStretch) {
 }
 
 namespace {
-// The show on a clock of whole frames, as the recorder runs it: each frame
-// moves the clock on by exactly 1 / fps.
-int walkedFps = 1;
-uint64_t walkedFrames = 0;
-float walkedClock() { return float(double(walkedFrames) / double(walkedFps)); }
-void walkedFrame() { ++walkedFrames; }
+// The show on a clock of whole steps, as the recorder runs it: each step
+// moves the clock on by exactly 1 / (fps * steps), and every steps-th step,
+// from the first, is a recorded frame.
+int walkedRate = 1, walkedSteps = 1;
+uint64_t walkedStep = 0, walkedRecorded = 0;
+float walkedClock() { return float(double(walkedStep) / double(walkedRate)); }
+void walkedFrame() {
+  if (walkedStep % uint64_t(walkedSteps) == 0) ++walkedRecorded;
+  ++walkedStep;
+}
 
-// Where each part of the show begins, found by playing its scripts' holds on
-// that clock: the loading phase at frame 0, each scene where the first hold
-// after its mark begins, once the loading phase's frames are drawn.
-std::vector<Chapter> chaptersPlayed(int fps) {
+// Plays the show's scripts on that clock at `fps` stepped `steps` times a
+// frame: where each part of the show begins in the recorded frames (the
+// loading phase at 0, each scene at the first recorded frame composed at or
+// after the first step of its first hold), and how many frames the recording
+// holds in all.
+struct Played {
+  std::vector<Chapter> chapters;
+  uint64_t frames = 0;
+};
+Played playShow(int fps, int steps) {
   float (*clock)() = demoClock;
   void (*frame)() = demoFrame;
   demoClock = walkedClock;
   demoFrame = walkedFrame;
-  walkedFps = fps;
-  walkedFrames = 0;
-  for (int i = 0; i < LoadingStepCount; ++i) walkedFrames += LoadingScript[i].op == LoadFrame;
-  std::vector<Chapter> chapters = {{0, LoadingName}};
+  walkedRate = fps * steps;
+  walkedSteps = steps;
+  walkedStep = walkedRecorded = 0;
+  for (int i = 0; i < LoadingStepCount; ++i)
+    if (LoadingScript[i].op == LoadFrame) walkedFrame();
+  Played played;
+  played.chapters = {{0, LoadingName}};
   bool sceneBegun = false;
   for (int i = 0; i < TimelineStepCount; ++i) {
     const ScriptStep& step = TimelineScript[i];
     if (step.op == OpScene) {
-      chapters.push_back({0, step.name});
+      played.chapters.push_back({0, step.name});
       sceneBegun = true;
     }
     if (step.op != OpHold) continue;
-    if (sceneBegun) chapters.back().first = walkedFrames;
+    // The recorded frames so far came before this step; the next one shows it.
+    if (sceneBegun) played.chapters.back().first = walkedRecorded;
     sceneBegun = false;
     holdFor(step.v[0], false, nullptr);
   }
+  played.frames = walkedRecorded;
   demoClock = clock;
   demoFrame = frame;
-  return chapters;
+  return played;
 }
 }  // namespace
 
 // The chapters of a video are the show's own: the loading phase and each
-// scene, named by the script, from the frame its picture starts at.
+// scene, named by the script, from the frame its picture starts at; at a
+// rate stepped finer, from the first recorded frame that shows it. The
+// frames a whole recording holds are those the show records.
 TEST(RecordFrameChoice, TheShowsChaptersBeginWhereItsScenesBegin) {
-  for (int fps : {4, 10, 30, 144}) {
-    SCOPED_TRACE(std::to_string(fps) + " fps");
-    const std::vector<Chapter> played = chaptersPlayed(fps), chapters = showChapters(fps);
-    ASSERT_EQ(chapters.size(), played.size());
-    ASSERT_GT(played.size(), 2u);
-    for (size_t i = 0; i < played.size(); ++i) {
-      EXPECT_EQ(chapters[i].first, played[i].first) << played[i].name;
-      EXPECT_EQ(chapters[i].name, played[i].name);
+  bool stepped = false;
+  for (int fps : {4, 10, 30, 144, 24, 12}) {
+    const int steps = recordingStepsPerFrame(fps);
+    stepped = stepped || steps > 1;
+    SCOPED_TRACE(std::to_string(fps) + " fps, " + std::to_string(steps) + " steps a frame");
+    const Played played = playShow(fps, steps);
+    const std::vector<Chapter> chapters = showChapters(fps);
+    ASSERT_EQ(chapters.size(), played.chapters.size());
+    ASSERT_GT(played.chapters.size(), 2u);
+    for (size_t i = 0; i < played.chapters.size(); ++i) {
+      EXPECT_EQ(chapters[i].first, played.chapters[i].first) << played.chapters[i].name;
+      EXPECT_EQ(chapters[i].name, played.chapters[i].name);
     }
+    EXPECT_EQ(recordedShowFrames(fps), played.frames);
+    if (steps == 1) EXPECT_EQ(recordedShowFrames(fps), showFrameCount(fps));
+  }
+  EXPECT_TRUE(stepped) << "no rate of the table is stepped finer";
+}
+
+// A rate whose own path crosses the scenery is stepped at the first multiple
+// known clear, and says so in one line; any other rate, within the checked
+// ones or outside them, runs as asked and says nothing.
+TEST(RecordFrameChoice, ARateSteppedFinerIsNamedWithItsSteps) {
+  for (int fps = 1; fps <= 1000; ++fps) {
+    const int steps = recordingStepsPerFrame(fps);
+    if (!cameraPathCrosses(fps)) {
+      EXPECT_EQ(steps, 1) << fps;
+      EXPECT_EQ(steppingNote(fps), "") << fps;
+      continue;
+    }
+    EXPECT_TRUE(cameraPathKnownClear(fps * steps)) << fps;
+    for (int fewer = 1; fewer < steps; ++fewer) EXPECT_FALSE(cameraPathKnownClear(fps * fewer)) << fps;
+    EXPECT_NE(steppingNote(fps).find(" stepped " + std::to_string(fps * steps) + " times a second"), std::string::npos)
+        << steppingNote(fps);
+  }
+  EXPECT_EQ(steppingNote(24),
+            "at 24 frames a second the camera's path crosses the ring cage; the show is stepped 48 times a second "
+            "and every 2nd step recorded");
+  EXPECT_EQ(steppingNote(12),
+            "at 12 frames a second the camera's path crosses the ring cage; the show is stepped 36 times a second "
+            "and every 3rd step recorded");
+}
+
+// The line sets the steps with the rate, and the show's end in recorded frames.
+TEST(RecordFrameChoice, TheLineStepsTheRateItAsksFor) {
+  for (int fps : {24, 30}) {
+    SCOPED_TRACE(std::to_string(fps) + " fps");
+    const Parsed p = parse({"--fps", std::to_string(fps), "--still", "43", "d"});
+    ASSERT_EQ(p.read, OptionsRead::Go) << p.error;
+    EXPECT_EQ(p.settings.steps, recordingStepsPerFrame(fps));
+    EXPECT_EQ(p.settings.showFrames, showFrames(fps));
+    // A still is the recorded frame showing its moment, at the asked rate.
+    ASSERT_EQ(p.settings.stills.size(), 1u);
+    EXPECT_EQ(p.settings.stills[0].frame, uint64_t(43 * fps));
   }
 }
 

@@ -49,19 +49,27 @@ void defaultStopSignals();
 void markOutputComplete();
 
 // ---- Virtual clock ----------------------------------------------------------
-// Frames composed so far; the clock reads framesDone / fps, so it advances by
-// exactly one frame time per swap whatever the frame cost in wall time.
+// Steps of the show composed so far; the clock reads stepsDone / (fps *
+// steps), so it advances by exactly one step's time per swap whatever the
+// frame cost in wall time. Every steps-th step is a recorded frame (steps is
+// 1 at most rates: every step is one); framesDone counts the recorded frames
+// whose step has been composed.
 struct VirtualClockRecord {
+  uint64_t stepsDone;
   uint64_t framesDone;
   bool seeded;
-  double frameStartWall;     // wall-clock start of the frame being composed
+  double frameStartWall;     // wall-clock start of the step being composed
   double frameStartCpu;      // processor time of the process (driver threads included) then
-  bool frameDrawn;           // the frame being composed is drawn (not only moved on)
+  bool frameDrawn;           // the step being composed is drawn (not only moved on)
+  // The frame log's costs of the steps since the last recorded frame's.
+  double stepsWallCost, stepsCpuCost;
 };
 extern VirtualClockRecord VirtualClock;
 double virtualSeconds();
 // The moment the frame with this number is composed at.
 double frameSeconds(uint64_t frame);
+// Whether the step being composed is a recorded frame's, and which frame.
+bool composingRecordedFrame(uint64_t& frame);
 
 // ---- Music --------------------------------------------------------------------
 // The track is not played here: its start is remembered, and the video gets
@@ -185,15 +193,16 @@ bool probePart(const std::string& path, PartInfo& info, std::string& error);
 // tool (SIGTERM) and the wait; -1 then, or when it did not exit by itself.
 int waitForTool(pid_t pid);
 // Joins these parts into OUTPUT (.mp4) with the sound track laid under the
-// whole: silent until the program started it (`musicStartFrame`, at this
-// frame rate), cut or padded to the video's length. Each part must be whole
+// whole: silent until the program started it (`musicStartStep`, a step of
+// the show's clock at the parts' rate, recordingStepsPerFrame(fps) steps a
+// frame), cut or padded to the video's length. Each part must be whole
 // (as many frames as its tag says) and start where the one before it ends.
 // The joined file is read back (its frames, length, sound and chapters)
 // before it takes OUTPUT's name. Returns false with `error` set, leaving no
 // file of its own behind; the parts are never touched.
 struct JoinSound {
-  bool known = false;        // the program started the track at musicStartFrame
-  uint64_t musicStartFrame = 0;
+  bool known = false;        // the program started the track at musicStartStep
+  uint64_t musicStartStep = 0;
   std::string track;         // absolute path of the track
 };
 bool joinParts(const std::vector<std::string>& parts, const std::string& output, const JoinSound& sound,
@@ -228,7 +237,8 @@ extern volatile uint64_t* JobFramesDone;
 // Armed at the start of every frame: when the frame is a kept still, its
 // stages are taken as the frame passes them (record_stages.cpp says which and
 // how) and written out at its buffer swap, before the still itself.
-void armStageTap(uint64_t frame);
+// `recorded`: the step is a recorded frame's, `frame`; no other step is a still.
+void armStageTap(uint64_t frame, bool recorded);
 void finishStageTap();
 
 // Writes an 8-bit RGB PNG of the RGBA picture (bottom row first), flipped to

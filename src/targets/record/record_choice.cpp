@@ -20,6 +20,22 @@ uint64_t frameNumber(double wholeFrames) {
 }
 }  // namespace
 
+uint64_t recordedShowFrames(int fps) {
+  const int steps = recordingStepsPerFrame(fps);
+  return recordedFrameAtStep(showFrameCount(fps * steps), steps);
+}
+
+std::string steppingNote(int fps) {
+  const int steps = recordingStepsPerFrame(fps);
+  if (steps == 1) return "";
+  // 2nd, 3rd, 4th ... 11th, 12th, 13th ... 21st.
+  const int lastTwo = steps % 100, last = steps % 10;
+  const char* suffix = lastTwo >= 11 && lastTwo <= 13 ? "th" : last == 1 ? "st" : last == 2 ? "nd" : last == 3 ? "rd" : "th";
+  return "at " + std::to_string(fps) + " frames a second the camera's path crosses the ring cage; the show is stepped " +
+         std::to_string(fps * steps) + " times a second and every " + std::to_string(steps) + suffix +
+         " step recorded";
+}
+
 uint64_t frameAtOrAfter(double seconds, int fps) { return frameNumber(std::ceil(seconds * fps - Tolerance)); }
 
 uint64_t stillFrame(double seconds, int fps) { return frameNumber(std::floor(seconds * fps + Tolerance)); }
@@ -165,8 +181,10 @@ std::string escapedMetadata(const std::string& text) {
 }  // namespace
 
 std::vector<Chapter> showChapters(int fps) {
+  const int steps = recordingStepsPerFrame(fps);
   std::vector<Chapter> show;
-  for (int scene = 0; scene <= sceneCount(); ++scene) show.push_back({sceneFirstFrame(scene, fps), sceneName(scene)});
+  for (int scene = 0; scene <= sceneCount(); ++scene)
+    show.push_back({recordedFrameAtStep(sceneFirstFrame(scene, fps * steps), steps), sceneName(scene)});
   return show;
 }
 

@@ -37,9 +37,16 @@ struct RecordSettings {
   int stretch = 0;           // 1 to stretchCount: record only this stretch (--stretch K/N)
   int stretchCount = 0;      // 0: the whole range
   std::vector<std::string> parts;   // --join: the stretch videos, in order
-  // The show's own timing at this frame rate: the frames of the loading phase
-  // (the music starts after them, on the virtual clock) and every frame the
-  // show composes, loading and timeline, before the demo ends by itself.
+  // The show's clock runs `steps` steps a frame, fps * steps a second, and
+  // every steps-th step is a recorded frame (recordingStepsPerFrame: more
+  // than 1 only at a rate whose own path would carry the camera into the
+  // scenery). Frame numbers below count recorded frames; frame f is step
+  // steps * f.
+  int steps = 1;
+  // The show's own timing at this frame rate: the frames the loading phase
+  // composes, one step each (the music starts after them, on the virtual
+  // clock), and every recorded frame of the show, loading and timeline,
+  // before the demo ends by itself.
   int loadingFrames = 0;
   uint64_t showFrames = 0;
 };
@@ -48,11 +55,11 @@ struct RecordSettings {
 // What the command line asks of the run: to go on with its settings, to print
 // the usage text (--help), or nothing, refused with a message.
 enum class OptionsRead { Go, Help, Refused };
-// Fills `settings` from the command line. `showFramesAt` counts the frames the
-// whole show composes at a frame rate (the engine's scripts on a virtual
-// clock); it is asked once the rate is known, so that moments past the
-// demo's end are found before anything runs. `error` is set when the line is
-// Refused: the first problem found in it.
+// Fills `settings` from the command line. `showFramesAt` counts the frames a
+// recording of the whole show holds at a frame rate (recordedShowFrames: the
+// engine's scripts on a virtual clock); it is asked once the rate is known,
+// so that moments past the demo's end are found before anything runs.
+// `error` is set when the line is Refused: the first problem found in it.
 OptionsRead parseRecordOptions(int argc, char** argv, RecordSettings& settings, uint64_t (*showFramesAt)(int fps),
                                std::string& error);
 // The text of --help: every option of the command line, from the same table
@@ -63,6 +70,14 @@ bool recordOptionTakesValue(const std::string& name);
 // The command line of stretch k of n of a --jobs run: the same words without
 // --jobs and OUTPUT, then --stretch k/n and `output`.
 std::vector<std::string> stretchCommandLine(int argc, char** argv, int k, int n, const std::string& output);
+
+// The frames a recording of the whole show at `fps` holds: one for every
+// steps-th step the show composes on a clock of fps * steps steps a second.
+uint64_t recordedShowFrames(int fps);
+// The line that says why a recording at `fps` is stepped finer, and how; empty
+// where it is not ("at 24 frames a second the camera's path crosses the ring
+// cage; the show is stepped 48 times a second and every 2nd step recorded").
+std::string steppingNote(int fps);
 
 // Drawing starts this many frames before each kept frame. A frame shows the
 // last four glow captures, which lie up to 16 frames back when the frame rate
@@ -141,8 +156,9 @@ struct Chapter {
 // frames span, each from its own first frame to the next one's, in ticks of
 // 1/fps from the video's first frame; the one the video begins in starts at 0.
 std::string chapterMetadata(const std::vector<Chapter>& show, uint64_t first, uint64_t end, int fps);
-// The show's chapters at this frame rate: the loading phase and each scene,
-// named and timed by the show's own scripts.
+// The show's chapters in a recording at this frame rate: the loading phase
+// and each scene, named and timed by the show's own scripts, each from the
+// first recorded frame that shows it.
 std::vector<Chapter> showChapters(int fps);
 
 // ---- Progress of several processes --------------------------------------------

@@ -17,7 +17,12 @@ constexpr double VirtualEpoch = 1000000.0;
 }  // namespace
 
 double frameSeconds(uint64_t frame) { return double(frame) / double(Recording.fps); }
-double virtualSeconds() { return frameSeconds(VirtualClock.framesDone); }
+double virtualSeconds() { return double(VirtualClock.stepsDone) / double(Recording.fps * Recording.steps); }
+
+bool composingRecordedFrame(uint64_t& frame) {
+  frame = VirtualClock.stepsDone / uint64_t(Recording.steps);
+  return VirtualClock.stepsDone % uint64_t(Recording.steps) == 0;
+}
 
 double wallSeconds() {
   timespec now;
@@ -50,12 +55,16 @@ void platformFrameStart(void (*deferredWork)()) {
   }
   VirtualClock.frameStartWall = wallSeconds();
   if (!Recording.frameLog.empty()) VirtualClock.frameStartCpu = cpuSeconds();
-  armStageTap(VirtualClock.framesDone);
+  uint64_t frame;
+  const bool recorded = composingRecordedFrame(frame);
+  armStageTap(frame, recorded);
   if (Recording.dual) linuxRunFrameChild(deferredWork, FrameChildWait::OwnChild);
 }
 
 // Which frames are drawn (and why the others need not be): record_choice.h.
+// The steps between recorded frames only move the show on, as seeking does.
 bool platformFrameDrawn() {
-  VirtualClock.frameDrawn = frameDrawn(Recording, VirtualClock.framesDone);
+  uint64_t frame;
+  VirtualClock.frameDrawn = composingRecordedFrame(frame) && frameDrawn(Recording, frame);
   return VirtualClock.frameDrawn;
 }

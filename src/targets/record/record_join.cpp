@@ -3,6 +3,7 @@
 // and a chapter for the loading phase and each scene; the result read back
 // before it takes OUTPUT's name. A join that fails leaves the parts alone.
 #include "targets/record/record.h"
+#include "demo/demo.h"
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -162,7 +163,9 @@ bool joinParts(const std::vector<std::string>& parts, const std::string& output,
   // cut to the video's length.
   const double videoStart = double(infos[0].first) / fps;
   const double duration = double(frames) / fps;
-  const double musicStart = double(sound.musicStartFrame) / fps;
+  // The track starts on a step of the show's clock, which runs finer than the
+  // frames at a rate the recorder steps finer.
+  const double musicStart = double(sound.musicStartStep) / double(fps * recordingStepsPerFrame(fps));
   // Inputs: the parts, the chapters, then the track.
   std::vector<std::string> args = {"-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "concat",
                                    "-safe", "0", "-i", list, "-f", "ffmetadata", "-i", "pipe:3"};

@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
   // frames, and the show's frames at the chosen rate say where it ends.
   Recording.loadingFrames = loadingFrameCount();
   std::string error;
-  const OptionsRead line = parseRecordOptions(argc, argv, Recording, showFrameCount, error);
+  const OptionsRead line = parseRecordOptions(argc, argv, Recording, recordedShowFrames, error);
   if (line == OptionsRead::Help) {
     fputs(recordUsage().c_str(), stdout);
     endRecording(0);
@@ -30,6 +30,10 @@ int main(int argc, char** argv) {
   }
   if (Recording.printScenes) {
     printf("loading %d\n", loadingFrameCount());
+    // The loading frames pass at the rate of the show's clock, which a
+    // stepped rate runs finer.
+    const int steps = recordingStepsPerFrame(Recording.fps);
+    if (steps > 1) printf("steps %d\n", steps);
     for (int scene = 1; scene <= sceneCount(); ++scene)
       printf("scene %d %.6g %.6g\n", scene, sceneStart(scene), sceneLength(scene));
     endRecording(0);
@@ -38,12 +42,15 @@ int main(int argc, char** argv) {
   if (toPastShowEnd(Recording) && !job)
     fprintf(stderr, "zept_record: --to %g lies past the demo's end; the recording ends there, at %.3f s\n",
             Recording.to, frameSeconds(Recording.showFrames));
+  // A rate the recorder steps finer says so once (the --jobs parent for its children).
+  const std::string stepping = steppingNote(Recording.fps);
+  if (!stepping.empty() && !job && Recording.mode != RecordJoin) fprintf(stderr, "zept_record: %s\n", stepping.c_str());
 
   // Joined parts and --jobs lay the sound track under the whole; the program
   // starts it when loading ends, at this frame of the virtual clock.
   JoinSound sound;
   sound.known = true;
-  sound.musicStartFrame = uint64_t(Recording.loadingFrames);
+  sound.musicStartStep = uint64_t(Recording.loadingFrames);
   sound.track = soundTrackPath(platformSoundTrack());
   if (Recording.mode == RecordJoin) {
     if (!joinParts(Recording.parts, Recording.output, sound, error)) {

@@ -5,6 +5,7 @@
 // text is made from it, the line is read by it, and a --jobs child's line is
 // rebuilt by it, so the three cannot drift apart.
 #include "targets/record/record_choice.h"
+#include "demo/demo.h"
 #include <algorithm>
 #include <cerrno>
 #include <cfloat>
@@ -206,7 +207,11 @@ bool askForHelp(const RecordOption&, const std::string&, Reading& r, std::string
 const RecordOption Options[] = {
     {.name = "--fps", .value = "N", .read = readWhole,
      .whole = {1, 1000, "frames per second", [](RecordSettings& s, long long fps) { s.fps = int(fps); }},
-     .usage = "frames per virtual second (default 60)"},
+     .usage = "frames per virtual second, a whole number (default 60).\n"
+              "The camera's glide is damped frame by frame, so its path\n"
+              "differs with the rate; where it would cross the scenery (the\n"
+              "rates listed below), the show is stepped at a multiple of the\n"
+              "rate whose path is clear and every k-th step is recorded"},
     {.name = "--size", .value = "WxH", .read = readSize, .usage = "picture size in pixels (default 1024x768)"},
     {.name = "--from", .value = "S", .read = readFrom,
      .usage = "first moment to record, in virtual seconds since start (default 0)"},
@@ -236,8 +241,10 @@ const RecordOption Options[] = {
      .usage = "print the loading frames and each scene's start and length in\n"
               "seconds of the timeline, one line each, and stop:\n"
               "  loading FRAMES\n"
+              "  steps K           (only where --fps is stepped K times finer)\n"
               "  scene N START LENGTH\n"
-              "(scene N begins FRAMES / fps + START seconds after the start)"},
+              "(scene N begins FRAMES / (fps x K) + START seconds after the\n"
+              "start; K is 1 where no steps line is printed)"},
     {.name = "--help", .read = askForHelp, .ofRecording = false, .usage = "this text"},
     {.name = "--jobs", .value = "N", .read = readWhole,
      .whole = {1, 1024, "processes", [](RecordSettings& s, long long jobs) { s.jobs = int(jobs); }},
@@ -283,6 +290,25 @@ void addUsageLines(std::string& text, const RecordOption& option) {
 }
 }  // namespace
 
+namespace {
+// The rates --fps steps finer, from the engine's list, each with the steps a
+// second its show then runs at, wrapped as the usage's other lines are.
+std::string steppedRatesText() {
+  std::string text = "\nRates stepped finer (--fps N: the show's steps a second):\n", line = " ";
+  for (int i = 0; i < CameraCrossingRateCount; ++i) {
+    const int fps = CameraCrossingRates[i];
+    const std::string entry = " " + std::to_string(fps) + ": " + std::to_string(fps * recordingStepsPerFrame(fps)) +
+                              (i + 1 < CameraCrossingRateCount ? "," : "");
+    if (line.size() + entry.size() > 78) {
+      text += line + "\n";
+      line = " ";
+    }
+    line += entry;
+  }
+  return text + line + "\n";
+}
+}  // namespace
+
 std::string recordUsage() {
   std::string text =
       "Usage: zept_record [options] OUTPUT\n"
@@ -294,6 +320,7 @@ std::string recordUsage() {
       "\n";
   for (const RecordOption& option : Options)
     if (!option.severalProcesses) addUsageLines(text, option);
+  text += steppedRatesText();
   text += "\nSeveral processes and machines:\n";
   for (const RecordOption& option : Options)
     if (option.severalProcesses) addUsageLines(text, option);
@@ -601,6 +628,7 @@ OptionsRead parseRecordOptions(int argc, char** argv, RecordSettings& s, uint64_
     return OptionsRead::Refused;
   // Every moment becomes a frame once, now that the rate is known; the show's
   // end at this rate says which of them the demo reaches.
+  s.steps = recordingStepsPerFrame(s.fps);
   s.showFrames = showFramesAt(s.fps);
   return goOnIf(checkFromInShow(s, error) && placeStills(r, error) && checkRangeHoldsAFrame(s, error) &&
                 checkJobsAlone(s, error) && checkPartsHaveFrames(s, error));

@@ -207,10 +207,10 @@ std::string finishOutputs() {
       // A stretch ends with its part, silent, under the name asked for. The
       // join lays the sound from the end of loading: that must be where this
       // run started it.
-      const uint64_t started = uint64_t(RecordMusic.startSeconds * Recording.fps + 0.5);
+      const uint64_t started = uint64_t(RecordMusic.startSeconds * (Recording.fps * Recording.steps) + 0.5);
       if (RecordMusic.started && started != uint64_t(Recording.loadingFrames))
-        return "the program started the sound track at frame " + std::to_string(started) +
-               ", not when loading ended (frame " + std::to_string(Recording.loadingFrames) +
+        return "the program started the sound track at step " + std::to_string(started) +
+               ", not when loading ended (step " + std::to_string(Recording.loadingFrames) +
                "); a join would misplace it";
       if (!checkPart(Output.part, problem)) return problem;
       if (!syncToDisk(Output.part)) return "cannot write " + Output.part + ": " + writeProblem(Output.part, errno);
@@ -245,7 +245,7 @@ std::string finishOutputs() {
       syncFolderOf(finished);
       JoinSound sound;
       sound.known = RecordMusic.started;
-      sound.musicStartFrame = uint64_t(RecordMusic.startSeconds * Recording.fps + 0.5);
+      sound.musicStartStep = uint64_t(RecordMusic.startSeconds * (Recording.fps * Recording.steps) + 0.5);
       sound.track = RecordMusic.path;
       if (!joinParts({finished}, Recording.output, sound, problem)) {
         // A stop removes it with the rest; a failure keeps it.

@@ -106,9 +106,9 @@ void save(const Picture& p, const std::string& suffix) {
 }
 }  // namespace
 
-void armStageTap(uint64_t frame) {
+void armStageTap(uint64_t frame, bool recorded) {
   Tap = StageTapRecord();
-  Tap.armed = Recording.stages && stillMoment(frame, Tap.seconds);
+  Tap.armed = recorded && Recording.stages && stillMoment(frame, Tap.seconds);
 }
 
 void finishStageTap() {

@@ -1,8 +1,9 @@
 // The recorder's window side: no window at all. The first display mode is
 // "entered" as the headless context (targets/headless) with a pbuffer of the
-// chosen size, and every buffer swap reads the finished picture back and moves
-// the virtual clock on by one frame.
+// chosen size, and every buffer swap reads the finished picture back (at a
+// recorded frame's step) and moves the virtual clock on by one step.
 #include "targets/record/record.h"
+#include "demo/demo.h"
 #include "targets/headless/headless_context.h"
 #include "platform/window.h"
 #include "platform/gl_api.h"
@@ -41,20 +42,27 @@ void windowWarpPointer(int, int) {}
 
 void windowSwapBuffers() {
   stopIfAsked();
-  const uint64_t frame = VirtualClock.framesDone;
+  uint64_t frame;
+  const bool recorded = composingRecordedFrame(frame);
   if (!Recording.frameLog.empty()) {
-    // The frame's cost includes the rendering the driver still has queued.
+    // The frame's cost includes the rendering the driver still has queued,
+    // and the steps since the recorded frame before it, which led to it.
     glFinish();
-    logFrameCost(frame, wallSeconds() - VirtualClock.frameStartWall, cpuSeconds() - VirtualClock.frameStartCpu,
-                 VirtualClock.frameDrawn);
+    VirtualClock.stepsWallCost += wallSeconds() - VirtualClock.frameStartWall;
+    VirtualClock.stepsCpuCost += cpuSeconds() - VirtualClock.frameStartCpu;
+    if (recorded) {
+      logFrameCost(frame, VirtualClock.stepsWallCost, VirtualClock.stepsCpuCost, VirtualClock.frameDrawn);
+      VirtualClock.stepsWallCost = VirtualClock.stepsCpuCost = 0;
+    }
   }
-  if (frameWanted(Recording, frame)) {
+  if (recorded && frameWanted(Recording, frame)) {
     finishStageTap();
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glReadPixels(0, 0, Recording.width, Recording.height, GL_RGBA, GL_UNSIGNED_BYTE, picture.data());
     takeFrame(frame, picture.data());
   }
-  ++VirtualClock.framesDone;
+  ++VirtualClock.stepsDone;
+  VirtualClock.framesDone = recordedFrameAtStep(VirtualClock.stepsDone, Recording.steps);
   showProgress();
   // The next frame would lie at or past --to: the recording is complete.
   if (pastRecordingEnd(Recording, VirtualClock.framesDone)) endRecording(0);
