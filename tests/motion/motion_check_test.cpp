@@ -309,24 +309,34 @@ TEST(MotionCheck, FrameNumbersOfARecordingThatStartsLater) {
   EXPECT_TRUE(motionFails(findMotionEvents(frames, {{30, "cut by position"}}, Fps, MotionLimits{})));
 }
 
+// The recorded frames of a recording at these rates; at a rate the recorder
+// steps finer (24 and 12 frames a second) the show's clock runs 2 and 3 steps
+// a frame, and the loading steps and the timeline's moments fall between
+// frames.
+const int CutRates[] = {10, 20, 30, 60, 144, 24, 12};
+
 // The cuts come from the engine's scripts: every loading frame, the
 // timeline's first frame, and the holds after a step that changes the picture
 // at once; the glides of the landscape's shots are no cuts.
 TEST(ScriptCuts, FollowTheTimelineAtTheRecordersRate) {
-  for (int fps : {10, 20, 30, 60, 144}) {
+  for (int fps : CutRates) {
     SCOPED_TRACE(fps);
     const std::vector<ScriptCut> cuts = scriptCuts(fps);
-    const uint64_t loading = uint64_t(loadingFrameCount());
+    const uint64_t steps = uint64_t(recordingStepsPerFrame(fps));
+    // The loading steps' recorded frames, every one a cut; the next frame is
+    // the first that shows the timeline.
+    const uint64_t loadingSteps = uint64_t(loadingFrameCount()), loading = (loadingSteps + steps - 1) / steps;
     ASSERT_GT(cuts.size(), loading);
     for (uint64_t k = 0; k < loading; ++k) EXPECT_EQ(cuts[k].frame, k);
     EXPECT_EQ(cuts[loading].frame, loading) << "the timeline's first frame";
-    // Each hold ends at the first frame past its time, so a moment of the
+    // Each hold ends at the first step past its time, so a moment of the
     // timeline lies up to one frame per hold before it later than its seconds.
+    const double timelineStart = double(loadingSteps) / double(steps);   // in frames
     auto cutNear = [&](double seconds) {
       double holds = 0, before = 0;
       for (int i = 0; i < TimelineStepCount && holds < seconds - 1e-6; ++i)
         if (TimelineScript[i].op == OpHold) holds += TimelineScript[i].v[0], ++before;
-      const double frame = double(loading) + seconds * fps;
+      const double frame = timelineStart + seconds * fps;
       for (const ScriptCut& c : cuts)
         if (double(c.frame) >= frame - 1 && double(c.frame) <= frame + before + 1) return true;
       return false;
@@ -338,41 +348,56 @@ TEST(ScriptCuts, FollowTheTimelineAtTheRecordersRate) {
     for (size_t k = 1; k < cuts.size(); ++k) EXPECT_GT(cuts[k].frame, cuts[k - 1].frame);
     // Nothing between the snap and the ring scene: the shots there glide.
     for (const ScriptCut& c : cuts) {
-      const double t = (double(c.frame) - double(loading)) / fps;
+      const double t = (double(c.frame) - timelineStart) / fps;
       EXPECT_FALSE(t > sceneStart(3) + 1.5 && t < sceneStart(4) - 0.5) << c.what << " at " << t;
     }
-    EXPECT_LE(double(cuts.back().frame - loading) / fps, timelineLength());
+    EXPECT_LE((double(cuts.back().frame) - timelineStart) / fps, timelineLength());
   }
 }
 
 namespace {
 // A virtual clock of the test's own, to run the timeline's holds as the
-// recorder does: one frame time per composed frame.
-int heldFps = 1;
-uint64_t heldFrames = 0;
-float heldClock() { return float(double(heldFrames) / heldFps); }
-void heldFrame() { ++heldFrames; }
+// recorder does: one step's time per composed step, every heldSteps-th step
+// from the first a recorded frame.
+int heldRate = 1, heldSteps = 1;
+uint64_t heldStep = 0, heldRecorded = 0;
+float heldClock() { return float(double(heldStep) / heldRate); }
+void heldFrame() {
+  if (heldStep % uint64_t(heldSteps) == 0) ++heldRecorded;
+  ++heldStep;
+}
 
-// The frame at which each step of the timeline shows: the first frame of the
-// hold that follows it (for a hold, its own first frame).
-std::vector<uint64_t> showingFrames(int fps) {
-  std::vector<uint64_t> frames(size_t(TimelineStepCount), 0);
+// Where each step of the timeline shows, in a recording at `fps`: the step of
+// the show's clock at which the hold that follows it begins (for a hold, its
+// own first step), and the recorded frame that first shows it, the next one
+// composed at or after that step.
+struct Showing {
+  std::vector<uint64_t> step, frame;
+  int steps = 1;   // steps of the clock a recorded frame
+};
+Showing showingFrames(int fps) {
+  Showing showing;
+  showing.steps = recordingStepsPerFrame(fps);
+  showing.step.assign(size_t(TimelineStepCount), 0);
+  showing.frame.assign(size_t(TimelineStepCount), 0);
   float (*savedClock)() = demoClock;
   void (*savedFrame)() = demoFrame;
   demoClock = heldClock;
   demoFrame = heldFrame;
-  heldFps = fps;
-  heldFrames = uint64_t(loadingFrameCount());
+  heldRate = fps * showing.steps;
+  heldSteps = showing.steps;
+  heldStep = heldRecorded = 0;
+  for (int k = 0; k < loadingFrameCount(); ++k) heldFrame();
   size_t waiting = 0;   // the steps from here on wait for the next hold
   for (int i = 0; i < TimelineStepCount; ++i)
     if (TimelineScript[i].op == OpHold) {
-      for (size_t k = waiting; k <= size_t(i); ++k) frames[k] = heldFrames;
+      for (size_t k = waiting; k <= size_t(i); ++k) showing.step[k] = heldStep, showing.frame[k] = heldRecorded;
       waiting = size_t(i) + 1;
       holdFor(TimelineScript[i].v[0], false, nullptr);
     }
   demoClock = savedClock;
   demoFrame = savedFrame;
-  return frames;
+  return showing;
 }
 
 // The kinds of step whose change shows whole in the next frame, by the
@@ -396,10 +421,10 @@ bool showsAtOnce(const ScriptStep& step) {
 // dropped from the cuts (the camera cuts, say) fails here even where another
 // kind's cut falls on the same frame or a fraction of a second later.
 TEST(ScriptCuts, NameEachKindOfCutAtTheFrameTheTimelineShowsIt) {
-  for (int fps : {10, 20, 30, 60, 144}) {
+  for (int fps : CutRates) {
     SCOPED_TRACE(fps);
     const std::vector<ScriptCut> cuts = scriptCuts(fps);
-    const std::vector<uint64_t> showing = showingFrames(fps);
+    const std::vector<uint64_t> showing = showingFrames(fps).frame;
     std::vector<int> kinds;
     int cameraCuts = 0;
     for (int i = 0; i < TimelineStepCount; ++i) {
@@ -421,41 +446,54 @@ TEST(ScriptCuts, NameEachKindOfCutAtTheFrameTheTimelineShowsIt) {
     EXPECT_EQ(cameraCuts, 2);
     // And nothing else is a cut: every timeline cut is some step's frame.
     for (const ScriptCut& c : cuts)
-      if (c.frame > uint64_t(loadingFrameCount()))
+      if (c.frame > showing.front())
         EXPECT_FALSE(c.steps.empty()) << c.what;
   }
 }
 
-// A cut's moment is where the hold before it ends. Where that hold drew a
-// fraction of a frame more than its seconds, the moment falls inside the frame
-// before the cut; where it drew its seconds exactly, or one whole frame more
-// (the float clock rounding an exact moment down), on a frame's own start.
+// A cut's moment is where the hold before it ends. Where that moment lies a
+// fraction of a frame before the cut's frame, it falls inside the frame
+// before; where it lies on that frame's own start, or one whole frame before
+// it (the float clock rounding an exact moment down), on a frame's own start.
+// At a rate stepped finer a hold starts on a step, which may lie inside a
+// frame: the timeline starts after 15 loading steps, half a frame into one
+// at 2 steps a frame, on a frame's own step at 3.
 TEST(ScriptCuts, MarkTheCutsWhoseMomentFallsBetweenTwoFrames) {
-  for (int fps : {10, 20, 30, 60, 144}) {
+  struct Rate {
+    int fps;
+    bool between;   // whether any timeline cut's moment falls between frames
+  };
+  // Every hold lasts whole seconds but the orbit's 0.2 s in the dark, whole
+  // frames at all these rates but 144 (28.8 frames) and whole steps at 36 a
+  // second but not that one (7.2); at 48 steps a second the timeline starts
+  // half a frame into one, and the holds after it with it.
+  for (const Rate rate : {Rate{10, false}, Rate{20, false}, Rate{30, false}, Rate{60, false}, Rate{144, true},
+                          Rate{24, true}, Rate{12, true}}) {
+    const int fps = rate.fps;
     SCOPED_TRACE(fps);
     const std::vector<ScriptCut> cuts = scriptCuts(fps);
-    const std::vector<uint64_t> showing = showingFrames(fps);
-    const uint64_t loading = uint64_t(loadingFrameCount());
+    const Showing showing = showingFrames(fps);
+    const uint64_t timelineFrame = showing.frame.front();
     int between = 0;
     for (const ScriptCut& c : cuts) {
-      if (c.frame <= loading) {   // the loading frames and the timeline's first
+      if (c.frame <= timelineFrame) {   // the loading frames and the timeline's first
         EXPECT_FALSE(c.betweenFrames) << c.what;
         continue;
       }
       int before = -1;
       for (int i = 0; i < TimelineStepCount; ++i)
-        if (TimelineScript[i].op == OpHold && showing[size_t(i)] < c.frame) before = i;
+        if (TimelineScript[i].op == OpHold && showing.frame[size_t(i)] < c.frame) before = i;
       ASSERT_GE(before, 0) << c.what;
-      const double overrun =
-          double(c.frame - showing[size_t(before)]) - double(TimelineScript[before].v[0]) * fps;
+      // The moment, in recorded frames: where the hold before began, plus its seconds.
+      const double moment = double(showing.step[size_t(before)]) / showing.steps +
+                            double(TimelineScript[before].v[0]) * fps;
+      const double overrun = double(c.frame) - moment;
       ASSERT_GT(overrun, -1e-3) << c.what;
       ASSERT_LT(overrun, 1 + 1e-3) << c.what;
       EXPECT_EQ(c.betweenFrames, overrun > 1e-3 && overrun < 1 - 1e-3) << c.what << ": overrun " << overrun;
       between += c.betweenFrames;
     }
-    // Every hold lasts whole seconds but the orbit's 0.2 s in the dark, whole
-    // frames at all these rates but 144 (28.8 frames).
-    EXPECT_EQ(between > 0, fps == 144);
+    EXPECT_EQ(between > 0, rate.between);
   }
 }
 

@@ -3,6 +3,7 @@
 // freezes; exits 1 when it finds any, 2 when it cannot read the recording or
 // the command line.
 #include "motion.h"
+#include "demo/demo.h"
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -103,8 +104,13 @@ int main(int argc, char** argv) {
   }
   const int rate = measures.fps;
   const std::vector<ScriptCut> cuts = scriptCuts(rate);
-  const uint64_t timelineFrame = uint64_t(loadingFrames());
-  auto timelineSeconds = [&](uint64_t frame) { return (double(frame) - double(timelineFrame)) / rate; };
+  // The timeline starts after the loading steps, which a rate stepped finer
+  // passes `steps` to a frame.
+  const int steps = recordingStepsPerFrame(rate);
+  const uint64_t timelineStep = uint64_t(loadingFrames());
+  auto timelineSeconds = [&](uint64_t frame) {
+    return (double(frame * uint64_t(steps)) - double(timelineStep)) / (double(rate) * steps);
+  };
 
   if (!series.empty()) {
     FILE* out = fopen(series.c_str(), "w");

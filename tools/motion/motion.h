@@ -65,7 +65,8 @@ struct ScriptCut {
 };
 // The cuts of the whole show as the recorder composes it at `fps` frames per
 // second: the loading frames, then the timeline's holds run on the same
-// virtual clock as the recorder's (one frame time per frame).
+// virtual clock as the recorder's (one step's time per step; a rate the
+// recorder steps finer keeps every k-th step as a frame), in recorded frames.
 std::vector<ScriptCut> scriptCuts(int fps);
 // Frames the loading phase composes before the timeline's first frame.
 int loadingFrames();

@@ -1,6 +1,7 @@
 // Where the show changes its picture at once, read from the engine's own
 // loading and timeline scripts: the holds run on a virtual clock like the
-// recorder's, so the frame numbers are the ones a recording has.
+// recorder's, stepped as finely as the recorder steps the rate, so the frame
+// numbers are the ones a recording has.
 #include "motion.h"
 #include "demo/demo.h"
 #include <algorithm>
@@ -56,15 +57,21 @@ const char* describe(ScriptOp op) {
 int loadingFrames() { return loadingFrameCount(); }
 
 std::vector<ScriptCut> scriptCuts(int fps) {
+  // The show's clock runs `steps` steps a recorded frame (more than one at a
+  // rate the recorder steps finer); a change at a step shows first in the
+  // recorded frame composed at or after it. Every loading step changes the
+  // picture, so every recorded loading frame is a cut.
+  const int steps = recordingStepsPerFrame(fps);
   std::vector<ScriptCut> cuts;
   const int loading = loadingFrameCount();
-  for (int frame = 0; frame < loading; ++frame) cuts.push_back({uint64_t(frame), "loading step"});
+  for (uint64_t frame = 0; frame < recordedFrameAtStep(uint64_t(loading), steps); ++frame)
+    cuts.push_back({frame, "loading step"});
 
-  // The holds themselves decide how many frames each one draws: the frame
-  // each begins at, on the recorder's clock (nothing else of the script runs).
+  // The holds themselves decide how many steps each one draws: the step each
+  // begins at, on the recorder's clock (nothing else of the script runs).
   std::vector<uint64_t> holdStart(size_t(TimelineStepCount), 0);
   walkTimelineFrames(
-      fps, uint64_t(loading),
+      fps * steps, uint64_t(loading),
       [](int step, uint64_t frame, void* data) { (*static_cast<std::vector<uint64_t>*>(data))[size_t(step)] = frame; },
       &holdStart);
   // Every kind of step since the last hold shows whole in that hold's first
@@ -79,8 +86,15 @@ std::vector<ScriptCut> scriptCuts(int fps) {
     if (step.op == OpScene) scene = step.first;
     if (step.op == OpHold) {
       if (starting || !pending.steps.empty()) {
-        pending.frame = holdStart[size_t(i)];
-        pending.betweenFrames = previousHold >= 0 && !endsOnAFrame(TimelineScript[previousHold].v[0], fps);
+        pending.frame = recordedFrameAtStep(holdStart[size_t(i)], steps);
+        if (previousHold >= 0) {
+          // The change's moment is where the hold before ends on the script's
+          // clock: a recorded frame's own moment only where the hold lasts
+          // whole steps and ends on a frame's step.
+          const float seconds = TimelineScript[previousHold].v[0];
+          const uint64_t end = holdStart[size_t(previousHold)] + uint64_t(std::llround(double(seconds) * fps * steps));
+          pending.betweenFrames = !(endsOnAFrame(seconds, fps * steps) && end % uint64_t(steps) == 0);
+        }
         pending.what = "scene " + std::to_string(scene) + ": " + (starting ? "timeline starts" : "");
         for (size_t k = 0; k < pending.steps.size(); ++k)
           pending.what += std::string(starting || k > 0 ? ", " : "") + describe(pending.steps[k]);
