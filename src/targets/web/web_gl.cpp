@@ -128,7 +128,7 @@ struct LayerState {
   // What each buffer holds, kept here too: outlines are placed from the
   // corners on the processor.
   std::vector<std::vector<float>> bufferCopies;
-  size_t streamCapacity;
+  size_t streamCapacity, streamOffset;
 };
 LayerState L;
 
@@ -408,25 +408,37 @@ void useOutlineProgram(const float colour[4]) {
   glUniform1f(p.alphaRef, L.alphaReference);
 }
 
-void uploadStream(const void* data, size_t bytes) {
+// Batches go one after another into one large buffer, each into bytes no
+// earlier draw of the frame reads: writing over data a queued draw still
+// needs would make the browser copy or wait. A full buffer is given up for a
+// new one (the earlier draws keep the old storage) and filled from the start.
+constexpr size_t StreamMinimum = size_t(8) << 20;
+size_t uploadStream(const void* data, size_t bytes) {
   glBindBuffer(GL_ARRAY_BUFFER, L.streamBuffer);
-  if (bytes > L.streamCapacity) {
-    L.streamCapacity = std::max(bytes, L.streamCapacity * 2);
+  const size_t offset = (L.streamOffset + 63) & ~size_t(63);
+  if (offset + bytes > L.streamCapacity) {
+    L.streamCapacity = std::max(L.streamCapacity, std::max(bytes, StreamMinimum));
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(L.streamCapacity), nullptr, GL_STREAM_DRAW);
+    L.streamOffset = bytes;
+    glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), data);
+    return 0;
   }
-  glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), data);
+  glBufferSubData(GL_ARRAY_BUFFER, GLintptr(offset), GLsizeiptr(bytes), data);
+  L.streamOffset = offset + bytes;
+  return offset;
 }
 
-void streamAttributes() {
+void streamAttributes(size_t offset) {
   const GLsizei stride = sizeof(StreamVertex);
+  const auto at = [offset](size_t field) { return reinterpret_cast<void*>(offset + field); };
   glEnableVertexAttribArray(APos);
-  glVertexAttribPointer(APos, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
+  glVertexAttribPointer(APos, 3, GL_FLOAT, GL_FALSE, stride, at(0));
   glEnableVertexAttribArray(AColour);
-  glVertexAttribPointer(AColour, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(12));
+  glVertexAttribPointer(AColour, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(12));
   glEnableVertexAttribArray(ATc0);
-  glVertexAttribPointer(ATc0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(16));
+  glVertexAttribPointer(ATc0, 2, GL_FLOAT, GL_FALSE, stride, at(16));
   glEnableVertexAttribArray(ATc1);
-  glVertexAttribPointer(ATc1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(24));
+  glVertexAttribPointer(ATc1, 2, GL_FLOAT, GL_FALSE, stride, at(24));
 }
 
 int cullCode() {
@@ -493,9 +505,9 @@ void outlineTriangles(const float* corners, size_t triangles, const float colour
   }
   if (out.empty()) return;
   useOutlineProgram(colour);
-  uploadStream(out.data(), out.size() * sizeof(float));
+  const size_t offset = uploadStream(out.data(), out.size() * sizeof(float));
   glEnableVertexAttribArray(AClip);
-  glVertexAttribPointer(AClip, 4, GL_FLOAT, GL_FALSE, 0, nullptr);
+  glVertexAttribPointer(AClip, 4, GL_FLOAT, GL_FALSE, 0, reinterpret_cast<void*>(offset));
   // The quads face either way on screen: WebGL's own culling must not see them.
   if (L.cullFace) glDisable(GL_CULL_FACE);
   glDrawArrays(GL_TRIANGLES, 0, GLsizei(out.size() / 4));
@@ -523,8 +535,7 @@ void flushBatch() {
     outlineTriangles(corners.data(), L.batch.size() / 3, colour);
   } else {
     useFillProgram();
-    uploadStream(L.batch.data(), L.batch.size() * sizeof(StreamVertex));
-    streamAttributes();
+    streamAttributes(uploadStream(L.batch.data(), L.batch.size() * sizeof(StreamVertex)));
     glDrawArrays(kind == BatchKind::Lines ? GL_LINES : GL_TRIANGLES, 0, GLsizei(L.batch.size()));
     glBindVertexArray(0);
   }
