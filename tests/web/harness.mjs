@@ -178,23 +178,37 @@ export function consoleText(log, last = 40) {
 // Notes in the page when it asks for its sound track (the first "loadstart"
 // of #music with a source, which the page gives it as the loading ends: the
 // start button's own call to play() has none) and when the track plays, in
-// milliseconds since the epoch, with the demo's clock at the ask; pageFacts
-// reports them as musicAsked, musicAskedSeconds and musicPlaying.
+// milliseconds since the epoch, with the demo's clock at the ask and the
+// first clock the page writes after it (its first frame of the show). While
+// the track plays, each new reading of the clock is paired with the track's
+// place at that instant (the page writes the clock as it hands a frame over),
+// so that the two compare without a poll's delay. pageFacts reports them as
+// musicAsked, musicAskedSeconds, musicFirstSeconds, musicPlaying and
+// musicPairs ([clock, track] in seconds).
 export async function watchMusic(page) {
   await page.evaluate(() => {
+    const root = document.documentElement;
     const music = document.getElementById('music');
-    const notes = window.zeptTestMusic = { asked: null, askedSeconds: null, playing: null };
+    const notes = window.zeptTestMusic = {
+      asked: null, askedSeconds: null, firstSeconds: null, playing: null, pairs: [],
+    };
     if (!music) return;
     const now = () => performance.timeOrigin + performance.now();
+    const clock = () => (root.dataset.seconds === undefined ? null : Number(root.dataset.seconds));
     music.addEventListener('loadstart', () => {
       if (!music.currentSrc || notes.asked !== null) return;
       notes.asked = now();
-      const seconds = document.documentElement.dataset.seconds;
-      notes.askedSeconds = seconds === undefined ? null : Number(seconds);
+      notes.askedSeconds = clock();
     });
     music.addEventListener('playing', () => {
       if (music.currentSrc && notes.playing === null) notes.playing = now();
     });
+    new MutationObserver(() => {
+      if (notes.asked === null) return;
+      if (notes.firstSeconds === null && clock() !== notes.askedSeconds) notes.firstSeconds = clock();
+      if (notes.playing !== null && !music.paused && notes.pairs.length < 1000)
+        notes.pairs.push([clock(), music.currentTime]);
+    }).observe(root, { attributes: true, attributeFilter: ['data-seconds'] });
   });
 }
 
@@ -219,7 +233,9 @@ export async function pageFacts(page) {
       musicPaused: music ? music.paused : null,
       musicAsked: window.zeptTestMusic ? window.zeptTestMusic.asked : null,
       musicAskedSeconds: window.zeptTestMusic ? window.zeptTestMusic.askedSeconds : null,
+      musicFirstSeconds: window.zeptTestMusic ? window.zeptTestMusic.firstSeconds : null,
       musicPlaying: window.zeptTestMusic ? window.zeptTestMusic.playing : null,
+      musicPairs: window.zeptTestMusic ? window.zeptTestMusic.pairs : [],
     };
   });
 }
