@@ -135,6 +135,18 @@ test('the start button starts the show: loading screen, first scene, a running c
     }
 
     problems.push(...web.faults(log, server.requests));
+
+    // ?glcheck=1 is awake: an error put into the context by hand (an enum
+    // WebGL does not know) is reported within a few frames.
+    const errorsBefore = log.console.filter(line => line.type === 'error').length;
+    await page.evaluate(() => document.getElementById('canvas').getContext('webgl2').enable(0x7fff));
+    let reported = null;
+    for (let i = 0; i < 100 && !reported; i++) {
+      await web.sleep(100);
+      reported = log.console.filter(line => line.type === 'error').slice(errorsBefore)
+        .find(line => /GL error 0x0500/i.test(line.text));
+    }
+    if (!reported) problems.push('with ?glcheck=1 an OpenGL error (INVALID_ENUM) went unreported for 10 s');
     if (problems.length) problems.push(`console:\n${web.consoleText(log, 20)}`);
     else fs.rmSync(frames, { recursive: true, force: true });
   } finally {
