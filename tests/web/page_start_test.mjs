@@ -94,7 +94,7 @@ test('the start button starts the show: loading screen, first scene, a running c
       if (web.isDrawn(measures)) drawn.push(frame);
       // Black is the canvas before its first frame; any other flat colour is
       // a flash a visitor sees.
-      else if (measures.mean > 0.02) flashes.push(`${path.basename(frame.file)} (mean ${measures.mean.toFixed(3)})`);
+      if (measures.deviation <= 0.01 && measures.mean > 0.02) flashes.push(`${path.basename(frame.file)} (mean ${measures.mean.toFixed(3)})`);
     }
     console.log(`loading: ${loadingSeconds.toFixed(2)} s from the click, ${loadingFrames.length} frames painted, ` +
                 `${drawn.length} of them drawn`);
