@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: unit, OpenGL (headless EGL), data,
 # program tests (the real binaries under their own Xvfb and under wine), the
-# loader and unit tests again under AddressSanitizer and UBSan, a short fuzz
-# of every loader, and the demo played on damaged copies of its data.
+# page in a headless browser, the loader and unit tests again under
+# AddressSanitizer and UBSan, a short fuzz of every loader, and the demo
+# played on damaged copies of its data.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 usage() {
   cat <<'EOF'
 Usage: bash scripts/test.sh
 Sets up, builds and runs every test: unit, OpenGL, data and program tests,
-the sanitizer build's tests, a short fuzz of every loader and the demo on
-damaged copies of its data (some twenty minutes).
+the page in a headless browser, the sanitizer build's tests, a short fuzz of
+every loader and the demo on damaged copies of its data (some twenty
+minutes).
   --help   this text
 EOF
 }
