@@ -175,9 +175,9 @@ export function consoleText(log, last = 40) {
   return lines.slice(-last).join('\n');
 }
 
-// Notes in the page when it asks for its sound track (the first "loadstart"
-// of #music with a source, which the page gives it as the loading ends: the
-// start button's own call to play() has none) and when the track plays, in
+// Notes in the page when it asks for its sound track (the first "play" of
+// #music with a source: the page reads the track in early, and starts it as
+// the loading ends) and when the track plays, in
 // milliseconds since the epoch, with the demo's clock at the ask and the
 // first clock the page writes after it (its first frame of the show). While
 // the track plays, each new reading of the clock is paired with the track's
@@ -195,7 +195,7 @@ export async function watchMusic(page) {
     if (!music) return;
     const now = () => performance.timeOrigin + performance.now();
     const clock = () => (root.dataset.seconds === undefined ? null : Number(root.dataset.seconds));
-    music.addEventListener('loadstart', () => {
+    music.addEventListener('play', () => {
       if (!music.currentSrc || notes.asked !== null) return;
       notes.asked = now();
       notes.askedSeconds = clock();

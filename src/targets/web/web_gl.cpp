@@ -336,8 +336,15 @@ const uint8_t* toRgba(int width, int height, GLenum format, GLenum type, const v
     return nullptr;
   }
   const size_t texels = size_t(width) * size_t(height);
+  if (!pixels) {
+    // Storage without pixels reads as zeros, as the desktop driver gives it
+    // (the glow's captures are drawn over such textures before they are filled).
+    L.convertScratch.assign(texels * 4, 0);
+    if (!keepAlpha)
+      for (size_t i = 3; i < L.convertScratch.size(); i += 4) L.convertScratch[i] = 255;
+    return L.convertScratch.data();
+  }
   L.convertScratch.assign(texels * 4, 255);
-  if (!pixels) return L.convertScratch.data();
   const size_t elementSize = type == GL_FLOAT ? 4 : 1;
   const size_t rowBytes = size_t(width) * size_t(components) * elementSize;
   const size_t align = size_t(L.unpackAlignment);
