@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
   if (!stepping.empty() && !job && Recording.mode != RecordJoin) fprintf(stderr, "zept_record: %s\n", stepping.c_str());
 
   // Joined parts and --jobs lay the sound track under the whole; the program
-  // starts it when loading ends, at this frame of the virtual clock.
+  // starts it when loading ends, at this step of the virtual clock.
   JoinSound sound;
   sound.known = true;
   sound.musicStartStep = uint64_t(Recording.loadingFrames);
