@@ -39,16 +39,29 @@ target_link_options(zept PRIVATE
   -sINITIAL_MEMORY=64MB -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=1GB
   -sENVIRONMENT=web -sINVOKE_RUN=0 -sEXIT_RUNTIME=0
   "-sEXPORTED_RUNTIME_METHODS=['callMain','FS']"
-  # The data tree at /DATA beside the program's folder /bin; the Windows
-  # programs' mp3 stays out (the page plays the ogg).
-  "SHELL:--preload-file ${ZEPT_DATA}@/DATA" "SHELL:--exclude-file *.mp3" "SHELL:--exclude-file *.complete")
+  -sFORCE_FILESYSTEM=1 "SHELL:--pre-js ${CMAKE_BINARY_DIR}/zept_data.js")
 set_target_properties(zept PROPERTIES
   SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY "${ZEPT_WEB}"
-  LINK_DEPENDS "${ZEPT_DATA}/.complete")
+  LINK_DEPENDS "${CMAKE_BINARY_DIR}/zept_data.js")
+
+# The data package: the DATA tree at /DATA beside the program's folder /bin,
+# without the Windows programs' mp3 (the page plays the ogg). Made in the
+# page's folder under its own name, so that the loader emscripten writes
+# names no folder of the machine that built it.
+find_program(ZEPT_FILE_PACKAGER file_packager PATHS "${EMSCRIPTEN_ROOT_PATH}/tools" NO_DEFAULT_PATH REQUIRED)
+add_custom_command(
+  OUTPUT "${CMAKE_BINARY_DIR}/zept_data.js" "${ZEPT_WEB}/zept.data"
+  COMMAND ${CMAKE_COMMAND} -E make_directory "${ZEPT_WEB}"
+  COMMAND "${ZEPT_FILE_PACKAGER}" zept.data "--preload" "${ZEPT_DATA}@/DATA" "--exclude" "*.mp3" "*.complete"
+          "--js-output=${CMAKE_BINARY_DIR}/zept_data.js"
+  COMMAND ${CMAKE_COMMAND} -DPACKAGE=${ZEPT_WEB}/zept.data -P "${CMAKE_SOURCE_DIR}/cmake/web-manifest.cmake"
+  WORKING_DIRECTORY "${ZEPT_WEB}"
+  DEPENDS "${ZEPT_DATA}/.complete"
+  COMMENT "Packing the DATA tree for the page")
+add_custom_target(zept_data_package DEPENDS "${CMAKE_BINARY_DIR}/zept_data.js")
+add_dependencies(zept zept_data_package)
 # The page itself is the project's own, copied beside the program.
 add_custom_command(OUTPUT "${ZEPT_WEB}/index.html"
   COMMAND ${CMAKE_COMMAND} -E copy "${CMAKE_SOURCE_DIR}/src/targets/web/index.html" "${ZEPT_WEB}/index.html"
   DEPENDS "${CMAKE_SOURCE_DIR}/src/targets/web/index.html")
 add_custom_target(zept_page ALL DEPENDS "${ZEPT_WEB}/index.html")
-add_custom_command(TARGET zept POST_BUILD
-  COMMAND ${CMAKE_COMMAND} -DPACKAGE=${ZEPT_WEB}/zept.data -P "${CMAKE_SOURCE_DIR}/cmake/web-manifest.cmake")
