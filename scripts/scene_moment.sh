@@ -1,6 +1,7 @@
 # Sourced by the scripts that picture the show. The recorder's --print-scenes
-# says where each scene lies ("loading FRAMES", then "scene N START LENGTH" in
-# seconds of the timeline, which begins after loading); a picture is named as
+# says where each scene lies ("loading FRAMES", at a rate the recorder steps
+# finer "steps K", then "scene N START LENGTH" in seconds of the timeline,
+# which begins after loading); a picture is named as
 # a scene and a fraction of its length, so it follows the script when holds
 # change. Sourced, not run.
 
@@ -20,8 +21,10 @@ fi
 # Fails when SCENES has no scene N.
 scene_moment() {
   awk -v n="$2" -v at="$3" -v fps="$4" '
+      BEGIN { steps = 1 }
       $1 == "loading" { loading = $2 }
+      $1 == "steps" { steps = $2 }
       $1 == "scene" && $2 == n { start = $3; len = $4; found = 1 }
       END { if (!found) exit 1
-            printf "%.9f\n", int((loading / fps + start + at * len) * fps + 0.5) / fps }' <<<"$1"
+            printf "%.9f\n", int((loading / (fps * steps) + start + at * len) * fps + 0.5) / fps }' <<<"$1"
 }
