@@ -25,6 +25,8 @@ set(ZEPT_UNIT_TESTS_LINUX_ONLY
   record_*.cpp
   # the data generator's mastering (tools/datagen), a tool of the native Linux build
   datagen_*.cpp
+  # the web side's rand(), checked against glibc's own, which only a Linux program has
+  platform_web_random.cpp
 )
 file(GLOB ZEPT_UNIT_TESTS_WINDOWS CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/unit/*.cpp")
 foreach(pattern ${ZEPT_UNIT_TESTS_LINUX_ONLY})
