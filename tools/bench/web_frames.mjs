@@ -71,7 +71,8 @@ if (native) {
   const out = execFileSync('bash', [`${sourceDir}/tools/bench/frame_costs.sh`, '--size', `${width}x${height}`, '--fps', '30'],
     { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'], maxBuffer: 1 << 26 });
   for (const line of out.split('\n')) {
-    const m = line.match(/^\s*scene\s+(\d+)\S*\s+([\d.]+)/);
+    // "N name  frames  median ..." per scene, as frame_costs.sh prints them.
+    const m = line.match(/^(\d+)\s+\S+\s+\d+\s+([\d.]+)/);
     if (m) nativeMedians.set(Number(m[1]), Number(m[2]));
   }
 }
