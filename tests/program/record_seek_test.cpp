@@ -49,6 +49,20 @@ void expectSameStills(const RecordRun& full, const RecordRun& seek, const std::v
     EXPECT_TRUE(a == readFile(seek.output + "/" + stillName(m))) << "the seeking run's still differs";
   }
 }
+
+// A run that draws every frame against one that seeks to the moments: the
+// same stills, and the reference did draw every frame (none only moved on).
+void expectSeekingGivesTheFullRunsStills(const std::string& name, const std::vector<std::string>& common,
+                                         const std::vector<double>& moments, int fps) {
+  const RecordRun full = drawingEveryFrame((name + "_full").c_str(), common, moments);
+  const RecordRun seek = seeking(name.c_str(), common, moments);
+  expectSameStills(full, seek, moments);
+  const DrawnCount reference = countDrawn(full.root + "/frames.log");
+  EXPECT_GT(reference.drawn, long(moments.back() * fps));
+  EXPECT_EQ(reference.movedOn, 0);
+  if (!::testing::Test::HasFailure())
+    for (const RecordRun* run : {&full, &seek}) removeRunFolder(run->root);
+}
 }  // namespace
 
 // The opening (the statue with its shade buffers), the landscape (grass,
@@ -62,15 +76,7 @@ TEST(RecordSeek, StillsInTheOpeningLandscapeAndOrbitEqualThoseOfAFullRun) {
   const std::vector<std::string> common = {"--fps", std::to_string(Fps), "--size", "192x144"};
   const std::vector<double> moments = {sceneStart(1, Fps) + 9,  sceneStart(2, Fps) + 10, sceneStart(3, Fps) + 1.1,
                                        sceneStart(3, Fps) + 20, sceneStart(5, Fps) + 2.5, sceneStart(5, Fps) + 20};
-  const RecordRun full = drawingEveryFrame("record_seek_full", common, moments);
-  const RecordRun seek = seeking("record_seek", common, moments);
-  expectSameStills(full, seek, moments);
-  // The reference drew every frame.
-  const DrawnCount reference = countDrawn(full.root + "/frames.log");
-  EXPECT_GT(reference.drawn, long(moments.back() * Fps));
-  EXPECT_EQ(reference.movedOn, 0);
-  if (!HasFailure())
-    for (const RecordRun* run : {&full, &seek}) removeRunFolder(run->root);
+  expectSeekingGivesTheFullRunsStills("record_seek", common, moments, Fps);
 }
 
 // At a high frame rate the glow is captured only every fourth frame and the
@@ -106,14 +112,7 @@ TEST(RecordSeek, AtARateSteppedFinerStillsEqualThoseOfAFullRun) {
   ASSERT_EQ(showStepsPerFrame(Fps), 2);
   const std::vector<std::string> common = {"--fps", std::to_string(Fps), "--size", "160x120"};
   const std::vector<double> moments = {sceneStart(3, Fps) + 1.1, sceneStart(3, Fps) + 11};
-  const RecordRun full = drawingEveryFrame("record_seek_stepped_full", common, moments);
-  const RecordRun seek = seeking("record_seek_stepped", common, moments);
-  expectSameStills(full, seek, moments);
-  const DrawnCount reference = countDrawn(full.root + "/frames.log");
-  EXPECT_GT(reference.drawn, long(moments.back() * Fps));
-  EXPECT_EQ(reference.movedOn, 0);
-  if (!HasFailure())
-    for (const RecordRun* run : {&full, &seek}) removeRunFolder(run->root);
+  expectSeekingGivesTheFullRunsStills("record_seek_stepped", common, moments, Fps);
 }
 
 // A video or a folder of every frame starts at --from: its first frame is the

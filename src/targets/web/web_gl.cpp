@@ -217,18 +217,22 @@ void main() {
 }
 )";
 
+// A shader or program that failed says why on the page's error console.
+void reportFailure(GLuint object, bool program) {
+  GLint ok = 0;
+  program ? glGetProgramiv(object, GL_LINK_STATUS, &ok) : glGetShaderiv(object, GL_COMPILE_STATUS, &ok);
+  if (ok) return;
+  char log[1024] = "";
+  program ? glGetProgramInfoLog(object, sizeof log, nullptr, log) : glGetShaderInfoLog(object, sizeof log, nullptr, log);
+  fprintf(stderr, "web GL layer: %s: %s\n", program ? "program" : "shader", log);
+}
+
 GLuint compile(GLenum kind, const char* first, const char* second, const char* third) {
   const GLuint shader = glCreateShader(kind);
   const char* parts[3] = {first, second ? second : "", third ? third : ""};
   glShaderSource(shader, 3, parts, nullptr);
   glCompileShader(shader);
-  GLint ok = 0;
-  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[1024] = "";
-    glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-    fprintf(stderr, "web GL layer: shader: %s\n", log);
-  }
+  reportFailure(shader, false);
   return shader;
 }
 
@@ -242,13 +246,7 @@ GLuint link(const char* vertex, const char* fragment, const char* const* attribu
   glAttachShader(program, compile(GL_FRAGMENT_SHADER, constants, FragmentCommon, fragment));
   for (int i = 0; i < attributeCount; ++i) glBindAttribLocation(program, GLuint(i), attributes[i]);
   glLinkProgram(program);
-  GLint ok = 0;
-  glGetProgramiv(program, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    char log[1024] = "";
-    glGetProgramInfoLog(program, sizeof log, nullptr, log);
-    fprintf(stderr, "web GL layer: program: %s\n", log);
-  }
+  reportFailure(program, true);
   return program;
 }
 
